@@ -1,0 +1,3 @@
+#include "serial/receiveevent.h"
+
+void MSComm1_OnComm(FrmMain&) {}

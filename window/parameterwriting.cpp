@@ -1,0 +1,3 @@
+#include "window/parameterwriting.h"
+
+void cmdSet_Click(FrmMain&, int) {}
