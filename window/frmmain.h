@@ -77,5 +77,15 @@ struct FrmMain {
     std::int16_t ReplyThreshold = 0;
     QString SentText;
     std::int32_t EventCount = 0;
-    bool PollMessageOpen = false; // a poll's message box is open: ticks must not open another
+    bool MessageOpen = false; // a message box is open: poll ticks are dropped meanwhile
 };
+
+// Every handler shows its messages through here, so the poll timer can tell that a box is
+// open and must not stack another one on top of it.
+inline void ShowMessage(FrmMain& f, const QString& text, MessageKind kind = MessageKind::Notice) {
+    const bool outermost = !f.MessageOpen;
+    f.MessageOpen = true;
+    f.MsgBox(text, kind);
+    if (outermost)
+        f.MessageOpen = false;
+}
