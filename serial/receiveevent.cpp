@@ -1,3 +1,40 @@
 #include "serial/receiveevent.h"
 
-void MSComm1_OnComm(FrmMain&) {}
+#include "codec/reply.h"
+#include "serial/commcontrol.h"
+#include "window/frmmain.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <limits>
+
+void MSComm1_OnComm(FrmMain& f) {
+    CommControl& port = *f.MSComm1;
+
+    // Every event counts, whatever its kind; the poll compares this count with its own.
+    if (f.EventCount < std::numeric_limits<std::int32_t>::max())
+        ++f.EventCount;
+    f.lblErrCounter->setText(QString::number(f.EventCount));
+
+    if (const auto kind = port.commEvent(); kind && *kind != CommControl::kCommEventReceive)
+        return;
+
+    // Whatever is waiting is taken as the reply to the last request: the sensor's address,
+    // function code and CRC are not checked, so a technician sees exactly what came back.
+    const QByteArray reply = port.input().value_or(QByteArray());
+    port.setInBufferCount(0);
+
+    const DecodedReply d = DecodeReply(reply, f.ReplyMode, f.txtStartID->text());
+    f.txtState->setPlainText(d.ReceivedText);
+    for (const auto& [row, text] : d.RowTexts) {
+        if (row >= 0 && row <= 4)
+            f.txtValue[static_cast<std::size_t>(row)]->setText(text);
+    }
+    if (d.AddressText) {
+        f.txtSetID[0]->setText(*d.AddressText);
+        f.txtStationID->setText(*d.AddressText);
+    }
+
+    f.imgConnected->raise();
+}

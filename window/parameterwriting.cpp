@@ -1,3 +1,74 @@
 #include "window/parameterwriting.h"
 
-void cmdSet_Click(FrmMain&, int) {}
+#include "codec/hextext.h"
+#include "codec/numbers.h"
+#include "codec/requests.h"
+#include "serial/commcontrol.h"
+#include "window/frmmain.h"
+#include "window/requestsending.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr std::array kBaudRates{2400.0f, 4800.0f, 9600.0f, 19200.0f};
+
+bool IsBaudRate(float v) {
+    for (const float rate : kBaudRates) {
+        if (v == rate)
+            return true;
+    }
+    return false;
+}
+
+// The first reason to refuse the value, as its message; empty when it may be written.
+QString ValueProblem(int k, const QString& text) {
+    if (!IsNumeric(text))
+        return u"你输入的值有误，请输入0-9的数据，不能含字母！"_s;
+
+    const SingleValueResult single = SingleValue(text);
+    const bool inSingleRange = single.status == SingleValueResult::Status::Ok;
+    const float v = single.value;
+
+    if ((k == 0 || k == 1) && (!inSingleRange || v > 10.0f || v < -10.0f))
+        return u"你输入的值有误，正确的值范围为-10到10!"_s;
+    if (k == 2 && (!inSingleRange || !IsBaudRate(v)))
+        return u"你输入的值有误，正确的值范围为2400,4800,9600或19200!"_s;
+    // The hidden rows have no range of their own, but the value must still fit the
+    // register, or a wrong number would reach the sensor.
+    if (k >= 3 && (!inSingleRange || !EncodeParameter(k, v)))
+        return u"你输入的值超出范围，无法写入16位寄存器!"_s;
+    return {};
+}
+
+} // namespace
+
+void cmdSet_Click(FrmMain& f, int k) {
+    if (k < 0 || k > 5)
+        return;
+    const QString text = f.txtValue[static_cast<std::size_t>(k + 2)]->text();
+
+    if (const QString problem = ValueProblem(k, text); !problem.isEmpty()) {
+        ShowMessage(f, problem);
+        return;
+    }
+    const float v = SingleValue(text).value;
+
+    f.ReplyMode = kReplyModeAddress;
+    f.SentText.clear();
+    f.txtState->clear();
+
+    CommControl& port = *f.MSComm1;
+    ResetPortInput(port);
+    const RequestFrame request = BuildParameterWrite(k, v);
+    f.SentText = FormatSentText(request.Bytes);
+    // Six, not the eight bytes of a write's echo: only the first byte is read.
+    port.setRThreshold(request.Threshold);
+    f.txtCommand->setPlainText(f.SentText);
+
+    SendIfOpen(f, request.Bytes);
+}
