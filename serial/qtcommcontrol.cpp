@@ -1,1 +1,315 @@
 #include "serial/qtcommcontrol.h"
+
+#include "serial/portnames.h"
+
+#include <QStringList>
+
+#ifdef Q_OS_LINUX
+#include <linux/serial.h>
+#include <sys/ioctl.h>
+#endif
+
+QtCommControl::QtCommControl(QObject* parent)
+    : CommControl(parent),
+      m_events(
+          this, [this](int kind) { return kind != kCommEventReceive || receiveDue(); },
+          [this](int kind) {
+              m_commEvent = kind;
+              emit onComm();
+          })
+{
+    connect(&m_port, &QSerialPort::readyRead, this, &QtCommControl::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtCommControl::onError);
+}
+
+QtCommControl::~QtCommControl()
+{
+    m_closing = true; // no device-lost report from the port's own teardown
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+bool QtCommControl::setCommPort(int port)
+{
+    if (m_port.isOpen() || port < 1 || port > 25)
+        return false;
+    m_portNumber = port;
+    return true;
+}
+
+std::optional<int> QtCommControl::commPort() const
+{
+    return m_portNumber;
+}
+
+std::optional<QtCommControl::LineSettings> QtCommControl::parseSettings(const QString& text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 4)
+        return std::nullopt;
+    LineSettings s;
+
+    bool ok = false;
+    const int baud = fields[0].trimmed().toInt(&ok);
+    if (!ok || baud <= 0)
+        return std::nullopt;
+    s.baud = baud;
+
+    const QString parity = fields[1].trimmed().toUpper();
+    if (parity == QLatin1String("N"))
+        s.parity = QSerialPort::NoParity;
+    else if (parity == QLatin1String("E"))
+        s.parity = QSerialPort::EvenParity;
+    else if (parity == QLatin1String("O"))
+        s.parity = QSerialPort::OddParity;
+    else if (parity == QLatin1String("M"))
+        s.parity = QSerialPort::MarkParity;
+    else if (parity == QLatin1String("S"))
+        s.parity = QSerialPort::SpaceParity;
+    else
+        return std::nullopt;
+
+    const int dataBits = fields[2].trimmed().toInt(&ok);
+    if (!ok || dataBits < 5 || dataBits > 8)
+        return std::nullopt;
+    s.dataBits = static_cast<QSerialPort::DataBits>(dataBits);
+
+    const QString stop = fields[3].trimmed();
+    if (stop == QLatin1String("1"))
+        s.stopBits = QSerialPort::OneStop;
+    else if (stop == QLatin1String("2"))
+        s.stopBits = QSerialPort::TwoStop;
+    else
+        return std::nullopt; // 1.5 stop bits exist only on Windows drivers
+    return s;
+}
+
+bool QtCommControl::applySettings(const LineSettings& s)
+{
+    return m_port.setBaudRate(s.baud) && m_port.setParity(s.parity)
+        && m_port.setDataBits(s.dataBits) && m_port.setStopBits(s.stopBits)
+        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+}
+
+bool QtCommControl::setSettings(const QString& text)
+{
+    const std::optional<LineSettings> s = parseSettings(text);
+    if (!s)
+        return false;
+    // An open port changes its line at once, as the communications control does.
+    if (m_port.isOpen() && !applySettings(*s)) {
+        m_lastError = m_port.errorString();
+        applySettings(m_settings);
+        return false;
+    }
+    m_settings = *s;
+    return true;
+}
+
+std::optional<bool> QtCommControl::portOpen() const
+{
+    return m_port.isOpen();
+}
+
+bool QtCommControl::setPortOpen(bool open)
+{
+    if (!open) {
+        if (m_port.isOpen())
+            closePort();
+        return true;
+    }
+    if (m_port.isOpen()) {
+        m_lastError = QStringLiteral("already open");
+        return false;
+    }
+    m_port.setPortName(DevicePathForPort(m_portNumber));
+    applySettings(m_settings);
+    // Bounds QSerialPort's own buffer; ours drains it on every readyRead.
+    m_port.setReadBufferSize(kInputCapacity);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        // DeviceNotFoundError for a missing device; PermissionError also for a port that
+        // another process holds (its lock file, or TIOCEXCL).
+        m_lastError = m_port.errorString();
+        m_port.clearError();
+        return false;
+    }
+    if (!applySettings(m_settings)) {
+        m_lastError = m_port.errorString();
+        closePort();
+        return false;
+    }
+    m_input.clear();
+    m_overflowReported = false;
+    m_events.clear();
+    takeLineErrorCounts(false);
+    return true;
+}
+
+void QtCommControl::closePort()
+{
+    m_closing = true;
+    m_port.close();
+    m_port.clearError();
+    m_closing = false;
+    m_input.clear();
+    m_overflowReported = false;
+    m_lineCountsAvailable = false;
+    m_events.clear();
+}
+
+bool QtCommControl::setInputMode(int mode)
+{
+    // Both modes hand out the bytes as they came; only binary is used.
+    return mode == 0 || mode == 1;
+}
+
+bool QtCommControl::setInputLen(int len)
+{
+    if (len < 0)
+        return false;
+    m_inputLen = len;
+    return true;
+}
+
+bool QtCommControl::setInBufferCount(int count)
+{
+    if (count != 0)
+        return false;
+    m_input.clear();
+    m_overflowReported = false;
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Input);
+    return true;
+}
+
+bool QtCommControl::setOutBufferCount(int count)
+{
+    if (count != 0)
+        return false;
+    if (m_port.isOpen())
+        m_port.clear(QSerialPort::Output);
+    return true;
+}
+
+bool QtCommControl::setSThreshold(int count)
+{
+    return count == 0; // no transmit events are offered
+}
+
+bool QtCommControl::setRThreshold(int count)
+{
+    if (count < 0 || count > kInputCapacity)
+        return false;
+    m_rThreshold = count;
+    postReceiveIfDue();
+    return true;
+}
+
+bool QtCommControl::output(const QByteArray& bytes)
+{
+    if (!m_port.isOpen())
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    if (m_port.write(bytes) != bytes.size()) {
+        m_lastError = m_port.errorString();
+        return false;
+    }
+    return true;
+}
+
+std::optional<QByteArray> QtCommControl::input()
+{
+    if (!m_port.isOpen())
+        return std::nullopt;
+    const qsizetype n = m_inputLen == 0 ? m_input.size() : qMin<qsizetype>(m_inputLen, m_input.size());
+    QByteArray taken = m_input.left(n);
+    m_input.remove(0, n);
+    m_overflowReported = false;
+    return taken;
+}
+
+std::optional<int> QtCommControl::commEvent() const
+{
+    return m_commEvent;
+}
+
+bool QtCommControl::receiveDue() const
+{
+    return m_port.isOpen() && m_rThreshold > 0 && m_input.size() >= m_rThreshold;
+}
+
+void QtCommControl::postReceiveIfDue()
+{
+    if (receiveDue())
+        m_events.post(kCommEventReceive);
+}
+
+void QtCommControl::onReadyRead()
+{
+    const QByteArray chunk = m_port.readAll();
+    const qsizetype room = kInputCapacity - m_input.size();
+    if (chunk.size() > room) {
+        m_input.append(chunk.constData(), room);
+        if (!m_overflowReported) {
+            m_overflowReported = true;
+            m_events.post(kCommEventRxOver);
+        }
+    } else {
+        m_input.append(chunk);
+    }
+    takeLineErrorCounts(true);
+    postReceiveIfDue();
+}
+
+void QtCommControl::onError(QSerialPort::SerialPortError error)
+{
+    if (m_closing || !m_port.isOpen())
+        return;
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+        // The device has gone (adapter unplugged, other end of a pty closed). QSerialPort
+        // would repeat the error from its read notifier at full speed while the port
+        // stays open; closing it here is what stops that.
+        m_lastError = m_port.errorString();
+        closePort();
+        m_events.post(kCommEventDeviceLost);
+        break;
+    default:
+        break;
+    }
+}
+
+// Qt 6 no longer reports parity, framing or break conditions. Linux drivers of real UARTs
+// still count them (and overruns), so those counts are compared after each arrival.
+void QtCommControl::takeLineErrorCounts(bool report)
+{
+#ifdef Q_OS_LINUX
+    if (report && !m_lineCountsAvailable)
+        return;
+    serial_icounter_struct counts{};
+    if (::ioctl(m_port.handle(), TIOCGICOUNT, &counts) != 0) {
+        m_lineCountsAvailable = false;
+        return;
+    }
+    if (report) {
+        if (counts.frame != m_frameErrors)
+            m_events.post(kCommEventFrame);
+        if (counts.parity != m_parityErrors)
+            m_events.post(kCommEventRxParity);
+        if (counts.overrun + counts.buf_overrun != m_overruns)
+            m_events.post(kCommEventOverrun);
+        if (counts.brk != m_breaks)
+            m_events.post(kCommEventBreak);
+    }
+    m_frameErrors = counts.frame;
+    m_parityErrors = counts.parity;
+    m_overruns = counts.overrun + counts.buf_overrun;
+    m_breaks = counts.brk;
+    m_lineCountsAvailable = true;
+#else
+    Q_UNUSED(report);
+#endif
+}
