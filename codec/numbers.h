@@ -8,7 +8,8 @@
 // separator applies (tests switch it with QLocale::setDefault).
 
 // Accepted by the locale's number parser: blanks around, sign, decimal separator, exponent.
-// Empty text, "inf" and "nan" are refused.
+// Empty text, "inf", "nan", digit grouping ("1,000" / "1.000") and numbers beyond the double
+// range are refused; a number too small for a double ("1e-400") is accepted as 0.
 bool IsNumeric(const QString& text);
 
 // The text as a double; nullopt when IsNumeric refuses it.
@@ -24,6 +25,8 @@ std::optional<std::int32_t> LongValue(double number);
 
 // The text as a 32-bit float. A numeric text beyond the single range is OutOfRange,
 // which the parameter write answers differently from a text that is no number at all.
+// NotNumeric exactly when IsNumeric refuses the text; a value below the smallest float
+// ("1e-50") is Ok and rounds to the nearest float, 0.
 struct SingleValueResult {
     enum class Status { Ok, NotNumeric, OutOfRange };
     Status status = Status::NotNumeric;
