@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sim/rtu.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace sim {
+
+// The register model of a KV4627S temperature and humidity sensor and its Modbus answers.
+class Sensor {
+public:
+    // Every KV4627S also answers this address, whatever its own; the configuration tools use
+    // it to find a sensor whose address is unknown.
+    static constexpr std::uint8_t kQueryAddress = 250;
+    static constexpr int kRegisterCount = 5;
+
+    std::uint8_t address() const { return m_address; }
+    void setAddress(std::uint8_t address) { m_address = address; }
+    // Raw (uncalibrated) readings; with drift on they are the centre of the slow wander.
+    void setTemperature(double celsius) { m_temperature = celsius; }
+    void setHumidity(double percent) { m_humidity = percent; }
+    void setSteady(bool steady) { m_steady = steady; }
+    std::uint16_t baudRate() const { return m_baudRate; }
+    void setBaudRate(std::uint16_t baud) { m_baudRate = baud; }
+
+    // Register 0..4 as the sensor reports it `seconds` after start.
+    std::uint16_t registerValue(int index, double seconds) const;
+
+    // The reply to one request frame (CRC already checked), or none when the sensor keeps
+    // quiet: another device's address, or a broadcast.
+    std::optional<Bytes> handle(std::span<const std::uint8_t> request, double seconds);
+
+    static bool validAddress(long address) { return address >= 1 && address <= 247; }
+
+private:
+    // Modbus exception code, 0 when the write was taken.
+    std::uint8_t write(std::uint16_t reg, std::uint16_t value);
+
+    std::uint8_t m_address = 1;
+    double m_temperature = 25.0;
+    double m_humidity = 60.0;
+    std::int16_t m_temperatureOffset = 0; // × 100, as written to 0A00
+    std::int16_t m_humidityOffset = 0;    // × 100, as written to 0A02
+    std::uint16_t m_baudRate = 9600;
+    bool m_steady = false;
+};
+
+} // namespace sim
