@@ -1,0 +1,548 @@
+// The simulated sensor, driven over real pseudo-terminals with QSerialPort, plus an
+// independent Modbus master (mbpoll) as a cross-check of its framing and CRC.
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+
+namespace {
+
+const QString kSimPath = QStringLiteral(KV_SIM_PATH);
+
+// The reply of the default sensor (--steady: 25.00 °C, 60.00 %Rh, no offsets, 9600 baud) to
+// the tool's poll 01 03 00 00 00 05 85 C9 00.
+const QByteArray kPoll = QByteArray::fromHex("01 03 00 00 00 05 85 C9 00");
+const QByteArray kPollReply = QByteArray::fromHex("01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41");
+const QByteArray kAddressQuery = QByteArray::fromHex("FA 03 00 00 00 01 91 81");
+const QByteArray kAddressReply = QByteArray::fromHex("01 03 02 00 01 79 84");
+
+QByteArray hex(const char* text) {
+    return QByteArray::fromHex(text);
+}
+
+QString show(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+// Written out here rather than taken from the codec, so the two cannot share a mistake.
+QByteArray withCrc(QByteArray frame) {
+    quint16 crc = 0xFFFF;
+    for (char c : std::as_const(frame)) {
+        crc ^= static_cast<quint8>(c);
+        for (int i = 0; i < 8; ++i)
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : static_cast<quint16>(crc >> 1);
+    }
+    frame.append(static_cast<char>(crc & 0xFF));
+    frame.append(static_cast<char>(crc >> 8));
+    return frame;
+}
+
+class Sim {
+public:
+    ~Sim() { stop(); }
+
+    bool start(const QStringList& args = {QStringLiteral("--steady")}) {
+        m_process.setProgram(kSimPath);
+        m_process.setArguments(args);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        const QString line = readLine(10000);
+        m_port = line;
+        return line.startsWith(QLatin1Char('/'));
+    }
+
+    QString portPath() const { return m_port; }
+    QProcess& process() { return m_process; }
+
+    QString readLine(int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    // Sends one command and waits for its "ok ..." or "error ..." line.
+    QString command(const QString& line) {
+        m_process.write(line.toUtf8() + '\n');
+        m_process.waitForBytesWritten(5000);
+        return readLine(10000);
+    }
+
+    int stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return m_process.exitCode();
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+            return -1;
+        }
+        return m_process.exitCode();
+    }
+
+private:
+    QProcess m_process;
+    QString m_port;
+};
+
+bool openPort(QSerialPort& port, const QString& path, qint32 baud = 9600) {
+    port.setPortName(path);
+    port.setBaudRate(baud);
+    port.setDataBits(QSerialPort::Data8);
+    port.setParity(QSerialPort::NoParity);
+    port.setStopBits(QSerialPort::OneStop);
+    port.setFlowControl(QSerialPort::NoFlowControl);
+    return port.open(QIODevice::ReadWrite);
+}
+
+// Reads until `count` bytes have come or the time is up.
+QByteArray readBytes(QSerialPort& port, int count, int timeoutMs = 5000) {
+    QByteArray data;
+    QDeadlineTimer deadline(timeoutMs);
+    while (data.size() < count && !deadline.hasExpired()) {
+        if (port.bytesAvailable() == 0)
+            port.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        data += port.read(count - data.size());
+    }
+    return data;
+}
+
+// Whatever arrives within a quiet period: used to show that nothing more came.
+QByteArray readFor(QSerialPort& port, int ms) {
+    QByteArray data;
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        port.waitForReadyRead(static_cast<int>(std::max<qint64>(ms - timer.elapsed(), 1)));
+        data += port.readAll();
+    }
+    return data;
+}
+
+QByteArray transact(QSerialPort& port, const QByteArray& request, int replyLength) {
+    port.write(request);
+    port.waitForBytesWritten(5000);
+    return readBytes(port, replyLength);
+}
+
+} // namespace
+
+class TestSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void replies_data();
+    void replies();
+    void calibrationChangesNextRead();
+    void addressChange();
+    void readingsDrift();
+    void pacing_data();
+    void pacing();
+    void faults_data();
+    void faults();
+    void sendAndFlood();
+    void badCommands_data();
+    void badCommands();
+    void badOptions_data();
+    void badOptions();
+    void vanishGivesPortError();
+    void linkSurvivesReopenAndEnds_data();
+    void linkSurvivesReopenAndEnds();
+    void independentMaster();
+};
+
+void TestSim::initTestCase() {
+    QVERIFY2(QFileInfo(kSimPath).isExecutable(), qPrintable(kSimPath));
+}
+
+void TestSim::replies_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("poll with trailing 00") << kPoll << kPollReply;
+    QTest::newRow("address query answered from own address") << kAddressQuery << kAddressReply;
+    QTest::newRow("parameter write at 250 echoed from own address")
+        << hex("FA 06 0A 00 00 7B DF BA") << hex("01 06 0A 00 00 7B CA 31");
+    QTest::newRow("registers 2..4") << hex("01 03 00 02 00 03 A4 0B")
+                                    << hex("01 03 06 00 00 00 00 25 80 3A 45");
+    QTest::newRow("read past register 4: exception 02") << hex("01 03 00 03 00 05 75 C9")
+                                                         << hex("01 83 02 C0 F1");
+    QTest::newRow("read of 0 registers: exception 03") << hex("01 03 00 00 00 00 45 CA")
+                                                        << hex("01 83 03 01 31");
+    QTest::newRow("function 4: exception 01") << hex("01 04 00 00 00 01 31 CA")
+                                              << hex("01 84 01 82 C0");
+    QTest::newRow("write to 0A06: exception 02") << hex("01 06 0A 06 00 01 AB D3")
+                                                 << hex("01 86 02 C3 A1");
+    QTest::newRow("baud rate 1234: exception 03") << hex("01 06 0A 04 04 D2 49 4E")
+                                                  << hex("01 86 03 02 61");
+    QTest::newRow("garbage before a poll") << hex("AA 55 FF 00 03") + kPoll << kPollReply;
+    QTest::newRow("two polls in one burst") << kPoll + kPoll << kPollReply + kPollReply;
+    QTest::newRow("another device's address: silence") << hex("02 03 00 00 00 05 85 FA 00")
+                                                       << QByteArray();
+    QTest::newRow("broadcast write: silence") << withCrc(hex("00 06 0A 00 00 7B")) << QByteArray();
+    QTest::newRow("bad CRC: silence") << hex("01 03 00 00 00 05 85 CA 00") << QByteArray();
+    QTest::newRow("lone trailing byte: silence") << hex("00") << QByteArray();
+}
+
+// Every row is followed by an address query: its reply must come next and alone, which also
+// shows that a silent row really sent nothing.
+void TestSim::replies() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.portPath()), qPrintable(port.errorString()));
+
+    port.write(request);
+    port.waitForBytesWritten(5000);
+    QCOMPARE(show(readBytes(port, static_cast<int>(reply.size()))), show(reply));
+    QCOMPARE(show(transact(port, kAddressQuery, static_cast<int>(kAddressReply.size()))),
+             show(kAddressReply));
+    QCOMPARE(show(readFor(port, 150)), QString());
+}
+
+void TestSim::calibrationChangesNextRead() {
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    // The tool's writes: temperature offset 1.23, humidity offset -1, baud rate 4800.
+    const QByteArray writes[] = {hex("FA 06 0A 00 00 7B DF BA"), hex("FA 06 0A 02 FF 9C 7F C0"),
+                                 withCrc(hex("FA 06 0A 04 12 C0"))};
+    for (const QByteArray& write : writes) {
+        QByteArray echo = write.left(6);
+        echo[0] = 1;
+        QCOMPARE(show(transact(port, write, 8)), show(withCrc(echo)));
+    }
+    // Calibrated readings: 25.00 + 1.23 and 60.00 - 1.00; offsets signed; baud 4800.
+    QCOMPARE(show(transact(port, kPoll, 15)),
+             show(hex("01 03 0A 0A 3F 17 0C 00 7B FF 9C 12 C0 85 4D")));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 1 registers 2623 5900 123 65436 4800 fault none"));
+}
+
+void TestSim::addressChange() {
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    // The echo still comes from the old address; the sensor listens on the new one after.
+    QCOMPARE(show(transact(port, hex("01 06 0B 00 00 05 4B ED"), 8)),
+             show(hex("01 06 0B 00 00 05 4B ED")));
+    QCOMPARE(show(transact(port, hex("05 03 00 00 00 05 84 4D 00"), 15)),
+             show(hex("05 03 0A 09 C4 17 70 00 00 00 00 25 80 B2 C5")));
+    QCOMPARE(show(transact(port, kAddressQuery, 7)), show(hex("05 03 02 00 05 89 87")));
+    port.write(kPoll);
+    QCOMPARE(show(readFor(port, 300)), QString());
+
+    QCOMPARE(show(transact(port, withCrc(hex("05 06 0B 00 00 F8")), 5)),
+             show(withCrc(hex("05 86 03"))));
+    QCOMPARE(sim.command(QStringLiteral("set address 9")), QStringLiteral("ok set address 9"));
+    QCOMPARE(show(transact(port, kAddressQuery, 7)), show(withCrc(hex("09 03 02 00 09"))));
+}
+
+void TestSim::readingsDrift() {
+    Sim sim;
+    QVERIFY(sim.start({}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    auto registers = [&]() {
+        const QByteArray reply = transact(port, kPoll, 15);
+        if (reply.size() != 15 || withCrc(reply.left(13)) != reply)
+            return std::pair<int, int>(-1, -1);
+        auto word = [&](int at) {
+            return static_cast<quint8>(reply[at]) << 8 | static_cast<quint8>(reply[at + 1]);
+        };
+        return std::pair<int, int>(word(3), word(5));
+    };
+    const auto first = registers();
+    QVERIFY(first.first >= 2400 && first.first <= 2600);
+    QVERIFY(first.second >= 5650 && first.second <= 6350);
+    // The readings move once a second: within a few seconds the temperature must change.
+    std::pair<int, int> later;
+    QTRY_VERIFY_WITH_TIMEOUT((later = registers()).first != first.first, 15000);
+    QVERIFY(later.first >= 2400 && later.first <= 2600);
+}
+
+void TestSim::pacing_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<int>("lowerBoundMs");
+
+    // 15 bytes of 10 bits each, plus the 2 ms turnaround.
+    QTest::newRow("9600 baud, 17.6 ms expected") << QStringList{QStringLiteral("--steady")} << 9600 << 10;
+    QTest::newRow("2400 baud, 64.5 ms expected") << QStringList{QStringLiteral("--steady")} << 2400 << 40;
+    QTest::newRow("19200 baud, 9.8 ms expected") << QStringList{QStringLiteral("--steady")} << 19200 << 5;
+    QTest::newRow("no pacing, turnaround 0")
+        << QStringList{QStringLiteral("--steady"), QStringLiteral("--no-pacing"),
+                       QStringLiteral("--turnaround"), QStringLiteral("0")}
+        << 9600 << 0;
+}
+
+// A lower bound only: a loaded machine can make a reply slower, never faster.
+void TestSim::pacing() {
+    QFETCH(QStringList, args);
+    QFETCH(qint32, baud);
+    QFETCH(int, lowerBoundMs);
+    Sim sim;
+    QVERIFY(sim.start(args));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath(), baud));
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray reply = transact(port, kPoll, 15);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QCOMPARE(show(reply), show(kPollReply));
+    qInfo("15-byte reply at %d baud took %.1f ms", baud, ms);
+    QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
+}
+
+void TestSim::faults_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QByteArray>("expected"); // the whole reply, or its end for noise
+    QTest::addColumn<int>("replyLength");
+    QTest::addColumn<int>("lowerBoundMs");
+
+    const QStringList steady{QStringLiteral("--steady")};
+    const QByteArray badCrc = hex("01 03 0A 09 C4 17 70 00 00 00 00 25 80 43 BE");
+    QTest::newRow("silent") << steady << QStringLiteral("fault silent") << QByteArray() << 0 << 0;
+    QTest::newRow("late 300") << steady << QStringLiteral("fault late 300") << kPollReply << 15 << 300;
+    QTest::newRow("bad-crc") << steady << QStringLiteral("fault bad-crc") << badCrc << 15 << 0;
+    QTest::newRow("noise 5") << steady << QStringLiteral("fault noise 5") << kPollReply << 20 << 0;
+    QTest::newRow("echo") << steady << QStringLiteral("fault echo") << kPoll.left(8) << 8 << 0;
+    QTest::newRow("truncate 5") << steady << QStringLiteral("fault truncate 5") << kPollReply.left(5)
+                                << 5 << 0;
+    QTest::newRow("--fault bad-crc")
+        << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"), QStringLiteral("bad-crc")}
+        << QString() << badCrc << 15 << 0;
+    QTest::newRow("--fault late:300")
+        << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"), QStringLiteral("late:300")}
+        << QString() << kPollReply << 15 << 300;
+}
+
+void TestSim::faults() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(QByteArray, expected);
+    QFETCH(int, replyLength);
+    QFETCH(int, lowerBoundMs);
+    Sim sim;
+    QVERIFY(sim.start(args));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+    if (!command.isEmpty())
+        QCOMPARE(sim.command(command), QStringLiteral("ok ") + command);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QByteArray reply = transact(port, kPoll, replyLength);
+    const qint64 ms = timer.elapsed();
+    QCOMPARE(reply.size(), replyLength);
+    QCOMPARE(show(reply.right(expected.size())), show(expected));
+    QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
+    QCOMPARE(show(readFor(port, 300)), QString()); // nothing after the faulty reply
+
+    QCOMPARE(sim.command(QStringLiteral("fault none")), QStringLiteral("ok fault none"));
+    QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+}
+
+void TestSim::sendAndFlood() {
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    QCOMPARE(sim.command(QStringLiteral("send 01 03 02 00 01 79 84")), QStringLiteral("ok send 7"));
+    QCOMPARE(show(readBytes(port, 7)), show(kAddressReply));
+    QCOMPARE(sim.command(QStringLiteral("send 0A0b")), QStringLiteral("ok send 2"));
+    QCOMPARE(show(readBytes(port, 2)), QStringLiteral("0A 0B"));
+
+    QCOMPARE(sim.command(QStringLiteral("flood 20000")), QStringLiteral("ok flood 20000"));
+    QCOMPARE(readBytes(port, 20000, 20000).size(), 20000);
+    QCOMPARE(readFor(port, 200).size(), 0);
+    QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+}
+
+void TestSim::badCommands_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("unknown command") << QStringLiteral("dance");
+    QTest::newRow("unknown fault") << QStringLiteral("fault wobble");
+    QTest::newRow("late without time") << QStringLiteral("fault late");
+    QTest::newRow("noise with text") << QStringLiteral("fault noise many");
+    QTest::newRow("silent with number") << QStringLiteral("fault silent 3");
+    QTest::newRow("flood of 0") << QStringLiteral("flood 0");
+    QTest::newRow("send odd digits") << QStringLiteral("send 0");
+    QTest::newRow("send non-hex") << QStringLiteral("send zz");
+    QTest::newRow("address 0") << QStringLiteral("set address 0");
+    QTest::newRow("address 250") << QStringLiteral("set address 250");
+    QTest::newRow("temperature text") << QStringLiteral("set temp warm");
+    QTest::newRow("humidity 150") << QStringLiteral("set hum 150");
+}
+
+// A bad command is refused with a message and changes nothing.
+void TestSim::badCommands() {
+    QFETCH(QString, command);
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    const QString answer = sim.command(command);
+    QVERIFY2(answer.startsWith(QStringLiteral("error ")), qPrintable(answer));
+    QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+    QCOMPARE(show(readFor(port, 100)), QString());
+}
+
+void TestSim::badOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("address 0") << QStringList{QStringLiteral("--address"), QStringLiteral("0")};
+    QTest::newRow("address missing") << QStringList{QStringLiteral("--address")};
+    QTest::newRow("unknown fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("wobble")};
+    QTest::newRow("turnaround text") << QStringList{QStringLiteral("--turnaround"), QStringLiteral("x")};
+    QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
+    QTest::newRow("missing device")
+        << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
+}
+
+void TestSim::badOptions() {
+    QFETCH(QStringList, args);
+    QProcess process;
+    process.start(kSimPath, args);
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QVERIFY(process.exitCode() != 0);
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    QVERIFY(process.readAllStandardError().startsWith("kv4627s-sim: "));
+}
+
+void TestSim::vanishGivesPortError() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyKV"));
+    Sim sim;
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--link"), link}));
+    QSerialPort port;
+    QVERIFY(openPort(port, link));
+    QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+
+    // The port keeps reporting once the line is gone; closing it is what stops that.
+    QSignalSpy errors(&port, &QSerialPort::errorOccurred);
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port, [&port](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::NoError)
+            port.close();
+    });
+    QCOMPARE(sim.command(QStringLiteral("vanish")), QStringLiteral("ok vanish"));
+    port.write(kPoll);
+    QTRY_VERIFY_WITH_TIMEOUT(!port.isOpen(), 10000);
+    bool sawError = false;
+    for (const QList<QVariant>& args : std::as_const(errors))
+        sawError |= args.at(0).value<QSerialPort::SerialPortError>() != QSerialPort::NoError;
+    QVERIFY(sawError);
+    QVERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(!QFileInfo::exists(sim.portPath()));
+
+    // Still taking commands after the line is gone.
+    QVERIFY(sim.command(QStringLiteral("send 01")).startsWith(QStringLiteral("error ")));
+    QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
+    QVERIFY(sim.process().waitForFinished(10000));
+    QCOMPARE(sim.process().exitCode(), 0);
+}
+
+void TestSim::linkSurvivesReopenAndEnds_data() {
+    QTest::addColumn<QString>("ending");
+    QTest::newRow("SIGTERM") << QStringLiteral("SIGTERM");
+    QTest::newRow("SIGINT") << QStringLiteral("SIGINT");
+    QTest::newRow("quit") << QStringLiteral("quit");
+}
+
+void TestSim::linkSurvivesReopenAndEnds() {
+    QFETCH(QString, ending);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyKV"));
+    Sim sim;
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7"),
+                       QStringLiteral("--link"), link}));
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.portPath());
+
+    // The tool closing and reopening its port must find the sensor still there.
+    for (int round = 0; round < 2; ++round) {
+        QSerialPort port;
+        QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
+        QCOMPARE(show(transact(port, kAddressQuery, 7)), show(withCrc(hex("07 03 02 00 07"))));
+        port.close();
+    }
+
+    const qint64 pid = sim.process().processId();
+    if (ending == QStringLiteral("SIGTERM"))
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+    else if (ending == QStringLiteral("SIGINT"))
+        ::kill(static_cast<pid_t>(pid), SIGINT);
+    else
+        QCOMPARE(sim.command(ending), QStringLiteral("ok quit"));
+    QVERIFY(sim.process().waitForFinished(10000));
+    QCOMPARE(sim.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim.process().exitCode(), 0);
+    QVERIFY(!QFileInfo(link).isSymLink());
+}
+
+// mbpoll (libmodbus) checks framing, CRC and byte count on its own; it must read and write the
+// sensor's registers without complaint.
+void TestSim::independentMaster() {
+    const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
+    if (mbpoll.isEmpty())
+        QSKIP("mbpoll is not installed");
+    Sim sim;
+    QVERIFY(sim.start());
+
+    auto run = [&](const QStringList& extra) {
+        QProcess process;
+        QStringList args{QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"),
+                         QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("9600"),
+                         QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-t"),
+                         QStringLiteral("4"), QStringLiteral("-1"), QStringLiteral("-o"),
+                         QStringLiteral("5")};
+        args += extra;
+        process.start(mbpoll, args);
+        process.waitForFinished(30000);
+        return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
+    };
+    auto values = [](const QString& output) {
+        QStringList found;
+        static const QRegularExpression line(QStringLiteral("\\[(\\d+)\\]:\\s+(-?\\d+)"));
+        for (auto it = line.globalMatch(output); it.hasNext();) {
+            const auto match = it.next();
+            found << match.captured(1) + QLatin1Char('=') + match.captured(2);
+        }
+        return found.join(QLatin1Char(' '));
+    };
+    const QStringList readAll{QStringLiteral("-r"), QStringLiteral("1"), QStringLiteral("-c"),
+                              QStringLiteral("5"), sim.portPath()};
+
+    QString output = run(readAll);
+    QCOMPARE(values(output), QStringLiteral("1=2500 2=6000 3=0 4=0 5=9600"));
+    // 0A00 is reference 2561 in mbpoll's one-based numbering.
+    output = run({QStringLiteral("-r"), QStringLiteral("2561"), sim.portPath(), QStringLiteral("150")});
+    QVERIFY2(output.contains(QStringLiteral("Written 1 references")), qPrintable(output));
+    output = run(readAll);
+    QCOMPARE(values(output), QStringLiteral("1=2650 2=6000 3=150 4=0 5=9600"));
+}
+
+QTEST_GUILESS_MAIN(TestSim)
+#include "tst_sim.moc"
