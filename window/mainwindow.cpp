@@ -201,9 +201,9 @@ QString Indexed(const QString& name, int index) {
 
 DesignLine::DesignLine(QPoint from, QPoint to, QWidget* parent)
     : QWidget(parent), m_from(from), m_to(to) {
-    const QRect box = QRect(from, to).normalized();
-    // QRect(p, q) includes both corners, so a horizontal line is one pixel high.
-    setGeometry(box);
+    // Both end points lie inside, so a horizontal line is one pixel high.
+    setGeometry(QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                      QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y()))));
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
 }
