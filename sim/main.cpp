@@ -298,6 +298,8 @@ private:
     std::int64_t m_lastRx = 0;
     std::string m_rxLog;
 
+    std::uint64_t m_droppedLogLines = 0;
+
     bool m_stdinOpen = true;
     std::string m_stdinBuffer;
     bool m_quit = false;
@@ -313,7 +315,18 @@ Simulator::Simulator(const Options& options)
     m_sensor.setHumidity(options.humidity);
 }
 
+// The log must never hold up a reply: when whoever reads stderr falls behind, lines are
+// dropped (and counted) instead of blocking the sensor.
 void Simulator::log(std::string line) {
+    pollfd out{STDERR_FILENO, POLLOUT, 0};
+    if (poll(&out, 1, 0) != 1 || !(out.revents & POLLOUT)) {
+        ++m_droppedLogLines;
+        return;
+    }
+    if (m_droppedLogLines > 0) {
+        line = "-- " + std::to_string(m_droppedLogLines) + " log lines dropped (stderr full)\n" + line;
+        m_droppedLogLines = 0;
+    }
     line += '\n';
     writeAll(STDERR_FILENO, line);
 }
@@ -499,8 +512,11 @@ void Simulator::serviceTx() {
             if (out.flood) {
                 log("tx flood of " + std::to_string(out.data.size()) + " random bytes");
             } else {
+                // Long noise bursts are shortened: a log line must stay small to stay cheap.
                 std::string line = "tx";
-                appendHex(line, out.data.data(), out.data.size());
+                appendHex(line, out.data.data(), std::min<std::size_t>(out.data.size(), 64));
+                if (out.data.size() > 64)
+                    line += " ... (" + std::to_string(out.data.size()) + " bytes)";
                 log(line);
             }
             out.logged = true;

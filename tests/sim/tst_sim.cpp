@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSerialPort>
 #include <QSignalSpy>
@@ -153,6 +154,8 @@ private slots:
     void faults_data();
     void faults();
     void sendAndFlood();
+    void randomBytesDoNotUpsetIt();
+    void logsRequestsAndReplies();
     void badCommands_data();
     void badCommands();
     void badOptions_data();
@@ -379,6 +382,39 @@ void TestSim::sendAndFlood() {
     QCOMPARE(readBytes(port, 20000, 20000).size(), 20000);
     QCOMPARE(readFor(port, 200).size(), 0);
     QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+}
+
+// Whatever the line carries, the sensor must survive it and answer the next clean request.
+void TestSim::randomBytesDoNotUpsetIt() {
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    QRandomGenerator random(4627); // fixed, so any chance frame in the noise is the same every run
+    QByteArray noise(64 * 1024, Qt::Uninitialized);
+    for (char& c : noise)
+        c = static_cast<char>(random.bounded(256));
+    port.write(noise);
+    QVERIFY(port.waitForBytesWritten(10000));
+    while (!readFor(port, 300).isEmpty()) {
+    }
+    QCOMPARE(sim.process().state(), QProcess::Running);
+    QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+}
+
+void TestSim::logsRequestsAndReplies() {
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+    QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
+    QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
+    QVERIFY(sim.process().waitForFinished(10000));
+    const QString log = QString::fromUtf8(sim.process().readAllStandardError());
+    const QString expected = QStringLiteral("rx 01 03 00 00 00 05 85 C9 00\n"
+                                            "tx 01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41\n");
+    QVERIFY2(log.contains(expected), qPrintable(log));
 }
 
 void TestSim::badCommands_data() {
