@@ -18,12 +18,9 @@ public:
 
     // context owns the queue; queued deliveries die with it.
     CommEventQueue(QObject* context, StillDue stillDue, Deliver deliver)
-        : m_context(context), m_stillDue(std::move(stillDue)), m_deliver(std::move(deliver))
-    {
-    }
+        : m_context(context), m_stillDue(std::move(stillDue)), m_deliver(std::move(deliver)) {}
 
-    void post(int kind)
-    {
+    void post(int kind) {
         if (kind == CommControl::kCommEventReceive && receivePending())
             return;
         m_pending.append(kind);
@@ -35,16 +32,15 @@ public:
     void clear() { m_pending.clear(); }
 
 private:
-    void schedule()
-    {
+    void schedule() {
         if (m_scheduled || m_delivering || m_pending.isEmpty())
             return;
         m_scheduled = true;
-        QMetaObject::invokeMethod(m_context, [this] { dispatch(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context, [this] { dispatch(); }, Qt::QueuedConnection);
     }
 
-    void dispatch()
-    {
+    void dispatch() {
         m_scheduled = false;
         if (m_pending.isEmpty())
             return;

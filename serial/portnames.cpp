@@ -3,8 +3,7 @@
 #include <QFileInfo>
 #include <QtGlobal>
 
-QString DevicePathForPort(int n)
-{
+QString DevicePathForPort(int n) {
     if (n < 1)
         return {};
 #ifdef Q_OS_WIN
@@ -19,16 +18,15 @@ QString DevicePathForPort(int n)
 #endif
 }
 
-QString PortTooltip(int n)
-{
+QString PortTooltip(int n) {
     const QString path = DevicePathForPort(n);
     if (path.isEmpty())
         return {};
 #ifdef Q_OS_WIN
     return path;
 #else
-    const QString presence = QFileInfo::exists(path) ? QStringLiteral("(present)")
-                                                     : QStringLiteral("(not present)");
+    const QString presence =
+        QFileInfo::exists(path) ? QStringLiteral("(present)") : QStringLiteral("(not present)");
     return QStringLiteral("COM%1 \u2192 %2 %3").arg(n).arg(path, presence);
 #endif
 }

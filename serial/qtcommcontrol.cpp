@@ -16,34 +16,29 @@ QtCommControl::QtCommControl(QObject* parent)
           [this](int kind) {
               m_commEvent = kind;
               emit onComm();
-          })
-{
+          }) {
     connect(&m_port, &QSerialPort::readyRead, this, &QtCommControl::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtCommControl::onError);
 }
 
-QtCommControl::~QtCommControl()
-{
+QtCommControl::~QtCommControl() {
     m_closing = true; // no device-lost report from the port's own teardown
     if (m_port.isOpen())
         m_port.close();
 }
 
-bool QtCommControl::setCommPort(int port)
-{
+bool QtCommControl::setCommPort(int port) {
     if (m_port.isOpen() || port < 1 || port > 25)
         return false;
     m_portNumber = port;
     return true;
 }
 
-std::optional<int> QtCommControl::commPort() const
-{
+std::optional<int> QtCommControl::commPort() const {
     return m_portNumber;
 }
 
-std::optional<QtCommControl::LineSettings> QtCommControl::parseSettings(const QString& text)
-{
+std::optional<QtCommControl::LineSettings> QtCommControl::parseSettings(const QString& text) {
     const QStringList fields = text.split(QLatin1Char(','));
     if (fields.size() != 4)
         return std::nullopt;
@@ -84,15 +79,13 @@ std::optional<QtCommControl::LineSettings> QtCommControl::parseSettings(const QS
     return s;
 }
 
-bool QtCommControl::applySettings(const LineSettings& s)
-{
-    return m_port.setBaudRate(s.baud) && m_port.setParity(s.parity)
-        && m_port.setDataBits(s.dataBits) && m_port.setStopBits(s.stopBits)
-        && m_port.setFlowControl(QSerialPort::NoFlowControl);
+bool QtCommControl::applySettings(const LineSettings& s) {
+    return m_port.setBaudRate(s.baud) && m_port.setParity(s.parity) &&
+           m_port.setDataBits(s.dataBits) && m_port.setStopBits(s.stopBits) &&
+           m_port.setFlowControl(QSerialPort::NoFlowControl);
 }
 
-bool QtCommControl::setSettings(const QString& text)
-{
+bool QtCommControl::setSettings(const QString& text) {
     const std::optional<LineSettings> s = parseSettings(text);
     if (!s)
         return false;
@@ -106,13 +99,11 @@ bool QtCommControl::setSettings(const QString& text)
     return true;
 }
 
-std::optional<bool> QtCommControl::portOpen() const
-{
+std::optional<bool> QtCommControl::portOpen() const {
     return m_port.isOpen();
 }
 
-bool QtCommControl::setPortOpen(bool open)
-{
+bool QtCommControl::setPortOpen(bool open) {
     if (!open) {
         if (m_port.isOpen())
             closePort();
@@ -145,8 +136,7 @@ bool QtCommControl::setPortOpen(bool open)
     return true;
 }
 
-void QtCommControl::closePort()
-{
+void QtCommControl::closePort() {
     m_closing = true;
     m_port.close();
     m_port.clearError();
@@ -157,22 +147,19 @@ void QtCommControl::closePort()
     m_events.clear();
 }
 
-bool QtCommControl::setInputMode(int mode)
-{
+bool QtCommControl::setInputMode(int mode) {
     // Both modes hand out the bytes as they came; only binary is used.
     return mode == 0 || mode == 1;
 }
 
-bool QtCommControl::setInputLen(int len)
-{
+bool QtCommControl::setInputLen(int len) {
     if (len < 0)
         return false;
     m_inputLen = len;
     return true;
 }
 
-bool QtCommControl::setInBufferCount(int count)
-{
+bool QtCommControl::setInBufferCount(int count) {
     if (count != 0)
         return false;
     m_input.clear();
@@ -182,8 +169,7 @@ bool QtCommControl::setInBufferCount(int count)
     return true;
 }
 
-bool QtCommControl::setOutBufferCount(int count)
-{
+bool QtCommControl::setOutBufferCount(int count) {
     if (count != 0)
         return false;
     if (m_port.isOpen())
@@ -191,13 +177,11 @@ bool QtCommControl::setOutBufferCount(int count)
     return true;
 }
 
-bool QtCommControl::setSThreshold(int count)
-{
+bool QtCommControl::setSThreshold(int count) {
     return count == 0; // no transmit events are offered
 }
 
-bool QtCommControl::setRThreshold(int count)
-{
+bool QtCommControl::setRThreshold(int count) {
     if (count < 0 || count > kInputCapacity)
         return false;
     m_rThreshold = count;
@@ -205,8 +189,7 @@ bool QtCommControl::setRThreshold(int count)
     return true;
 }
 
-bool QtCommControl::output(const QByteArray& bytes)
-{
+bool QtCommControl::output(const QByteArray& bytes) {
     if (!m_port.isOpen())
         return false;
     if (bytes.isEmpty())
@@ -218,35 +201,31 @@ bool QtCommControl::output(const QByteArray& bytes)
     return true;
 }
 
-std::optional<QByteArray> QtCommControl::input()
-{
+std::optional<QByteArray> QtCommControl::input() {
     if (!m_port.isOpen())
         return std::nullopt;
-    const qsizetype n = m_inputLen == 0 ? m_input.size() : qMin<qsizetype>(m_inputLen, m_input.size());
+    const qsizetype n =
+        m_inputLen == 0 ? m_input.size() : qMin<qsizetype>(m_inputLen, m_input.size());
     QByteArray taken = m_input.left(n);
     m_input.remove(0, n);
     m_overflowReported = false;
     return taken;
 }
 
-std::optional<int> QtCommControl::commEvent() const
-{
+std::optional<int> QtCommControl::commEvent() const {
     return m_commEvent;
 }
 
-bool QtCommControl::receiveDue() const
-{
+bool QtCommControl::receiveDue() const {
     return m_port.isOpen() && m_rThreshold > 0 && m_input.size() >= m_rThreshold;
 }
 
-void QtCommControl::postReceiveIfDue()
-{
+void QtCommControl::postReceiveIfDue() {
     if (receiveDue())
         m_events.post(kCommEventReceive);
 }
 
-void QtCommControl::onReadyRead()
-{
+void QtCommControl::onReadyRead() {
     const QByteArray chunk = m_port.readAll();
     const qsizetype room = kInputCapacity - m_input.size();
     if (chunk.size() > room) {
@@ -262,8 +241,7 @@ void QtCommControl::onReadyRead()
     postReceiveIfDue();
 }
 
-void QtCommControl::onError(QSerialPort::SerialPortError error)
-{
+void QtCommControl::onError(QSerialPort::SerialPortError error) {
     if (m_closing || !m_port.isOpen())
         return;
     switch (error) {
@@ -284,8 +262,7 @@ void QtCommControl::onError(QSerialPort::SerialPortError error)
 
 // Qt 6 no longer reports parity, framing or break conditions. Linux drivers of real UARTs
 // still count them (and overruns), so those counts are compared after each arrival.
-void QtCommControl::takeLineErrorCounts(bool report)
-{
+void QtCommControl::takeLineErrorCounts(bool report) {
 #ifdef Q_OS_LINUX
     if (report && !m_lineCountsAvailable)
         return;

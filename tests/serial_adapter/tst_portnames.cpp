@@ -10,11 +10,10 @@ private slots:
     void mapping();
 };
 
-void TestPortNames::mapping_data()
-{
+void TestPortNames::mapping_data() {
     QTest::addColumn<int>("port");
     QTest::addColumn<int>("mappedPort"); // which KV4627S_COM<n> is set; 0: none
-    QTest::addColumn<QString>("device");  // "<present>": an existing file
+    QTest::addColumn<QString>("device"); // "<present>": an existing file
     QTest::addColumn<QString>("expectedPath");
     QTest::addColumn<QString>("expectedTooltip"); // empty: not checked
 
@@ -25,21 +24,21 @@ void TestPortNames::mapping_data()
     QTest::newRow("COM1 mapped, device present")
         << 1 << 1 << present << present << QStringLiteral("COM1 \u2192 <present> (present)");
     QTest::newRow("COM10 mapped, device missing")
-        << 10 << 10 << "/nonexistent/ttyUSB7" << "/nonexistent/ttyUSB7"
+        << 10 << 10 << "/nonexistent/ttyUSB7"
+        << "/nonexistent/ttyUSB7"
         << QStringLiteral("COM10 \u2192 /nonexistent/ttyUSB7 (not present)");
     QTest::newRow("COM25 mapped, device present")
         << 25 << 25 << present << present << QStringLiteral("COM25 \u2192 <present> (present)");
     QTest::newRow("COM1 with an empty variable falls back")
         << 1 << 1 << QString() << "/dev/ttyS0" << QString();
-    QTest::newRow("COM2 mapped leaves COM1 alone")
-        << 1 << 2 << "/dev/ttyUSB0" << "/dev/ttyS0" << QString();
-    QTest::newRow("COM10 is not COM1 mapped")
-        << 10 << 1 << "/dev/ttyUSB0" << "/dev/ttyS9" << QString();
+    QTest::newRow("COM2 mapped leaves COM1 alone") << 1 << 2 << "/dev/ttyUSB0"
+                                                   << "/dev/ttyS0" << QString();
+    QTest::newRow("COM10 is not COM1 mapped") << 10 << 1 << "/dev/ttyUSB0"
+                                              << "/dev/ttyS9" << QString();
     QTest::newRow("port 0 has no device") << 0 << 0 << QString() << QString() << QString();
 }
 
-void TestPortNames::mapping()
-{
+void TestPortNames::mapping() {
 #ifdef Q_OS_WIN
     QSKIP("Windows opens COMn by its own name");
 #else

@@ -19,8 +19,7 @@ namespace {
 // can read back the line settings the control applied.
 class PtyPair {
 public:
-    PtyPair()
-    {
+    PtyPair() {
         char name[256] = {};
         if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
             return;
@@ -31,8 +30,7 @@ public:
         ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
         m_slavePath = QString::fromLocal8Bit(name);
     }
-    ~PtyPair()
-    {
+    ~PtyPair() {
         closeMaster();
         if (m_slave >= 0)
             ::close(m_slave);
@@ -44,8 +42,7 @@ public:
     QString slavePath() const { return m_slavePath; }
     int slaveFd() const { return m_slave; }
 
-    void closeMaster()
-    {
+    void closeMaster() {
         if (m_master >= 0)
             ::close(m_master);
         m_master = -1;
@@ -53,8 +50,7 @@ public:
 
     // Writes all of bytes, letting the event loop run while the line is full. onProgress
     // is called after each write, for tests that watch the control while a burst goes on.
-    bool write(const QByteArray& bytes, const std::function<void()>& onProgress = {})
-    {
+    bool write(const QByteArray& bytes, const std::function<void()>& onProgress = {}) {
         qsizetype done = 0;
         QDeadlineTimer deadline(60000);
         while (done < bytes.size() && !deadline.hasExpired()) {
@@ -73,8 +69,7 @@ public:
     }
 
     // What has come out of the control so far.
-    QByteArray readAvailable()
-    {
+    QByteArray readAvailable() {
         QByteArray out;
         char buf[4096];
         for (;;) {
@@ -97,8 +92,7 @@ private:
 class EventRecorder : public QObject {
 public:
     explicit EventRecorder(QtCommControl& control, bool readInput = true)
-        : m_control(control), m_readInput(readInput)
-    {
+        : m_control(control), m_readInput(readInput) {
         connect(&control, &CommControl::onComm, this, [this] { handle(); });
     }
     QList<int> kinds;
@@ -107,8 +101,7 @@ public:
     std::function<void()> duringHandler;
 
 private:
-    void handle()
-    {
+    void handle() {
         ++m_depth;
         maxDepth = qMax(maxDepth, m_depth);
         kinds.append(m_control.commEvent().value_or(-1));
@@ -123,16 +116,14 @@ private:
     int m_depth = 0;
 };
 
-double processCpuSeconds()
-{
+double processCpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-QByteArray pattern(qsizetype size)
-{
+QByteArray pattern(qsizetype size) {
     QByteArray bytes(size, Qt::Uninitialized);
     for (qsizetype i = 0; i < size; ++i)
         bytes[i] = char((i * 7 + i / 251) & 0xFF);
@@ -173,21 +164,18 @@ private:
     std::unique_ptr<PtyPair> m_pty;
 };
 
-void TestQtCommControl::init()
-{
+void TestQtCommControl::init() {
     m_pty = std::make_unique<PtyPair>();
     QVERIFY(m_pty->isValid());
     qputenv("KV4627S_COM1", m_pty->slavePath().toLocal8Bit());
 }
 
-void TestQtCommControl::cleanup()
-{
+void TestQtCommControl::cleanup() {
     m_pty.reset();
     qunsetenv("KV4627S_COM1");
 }
 
-void TestQtCommControl::settingsText_data()
-{
+void TestQtCommControl::settingsText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
     QTest::newRow("9600,N,8,1") << "9600,N,8,1" << true;
@@ -208,16 +196,14 @@ void TestQtCommControl::settingsText_data()
     QTest::newRow("1.5 stop bits") << "9600,N,8,1.5" << false;
 }
 
-void TestQtCommControl::settingsText()
-{
+void TestQtCommControl::settingsText() {
     QFETCH(QString, text);
     QFETCH(bool, accepted);
     QtCommControl control;
     QCOMPARE(control.setSettings(text), accepted);
 }
 
-void TestQtCommControl::settingsReachTheLine()
-{
+void TestQtCommControl::settingsReachTheLine() {
     QtCommControl control;
     QVERIFY(control.setCommPort(1));
     QVERIFY(control.setSettings(QStringLiteral("19200,N,8,1")));
@@ -247,8 +233,7 @@ void TestQtCommControl::settingsReachTheLine()
     QCOMPARE(control.portOpen(), std::optional<bool>(true));
 }
 
-void TestQtCommControl::commPortRange()
-{
+void TestQtCommControl::commPortRange() {
     QtCommControl control;
     QCOMPARE(control.commPort(), std::optional<int>(1));
     QVERIFY(!control.setCommPort(0));
@@ -265,8 +250,7 @@ void TestQtCommControl::commPortRange()
     QVERIFY(control.setCommPort(2));
 }
 
-void TestQtCommControl::operationsWhileClosed()
-{
+void TestQtCommControl::operationsWhileClosed() {
     // Start-up and the request handlers configure the control before any port is open.
     QtCommControl control;
     QCOMPARE(control.portOpen(), std::optional<bool>(false));
@@ -287,8 +271,7 @@ void TestQtCommControl::operationsWhileClosed()
     QVERIFY(!control.setSThreshold(1));
 }
 
-void TestQtCommControl::receiveThreshold_data()
-{
+void TestQtCommControl::receiveThreshold_data() {
     QTest::addColumn<int>("threshold");
     QTest::addColumn<int>("firstPart");
     QTest::addColumn<int>("secondPart");
@@ -300,8 +283,7 @@ void TestQtCommControl::receiveThreshold_data()
     QTest::newRow("threshold 0: nothing is raised") << 0 << 10 << 5 << 0 << 0;
 }
 
-void TestQtCommControl::receiveThreshold()
-{
+void TestQtCommControl::receiveThreshold() {
     QFETCH(int, threshold);
     QFETCH(int, firstPart);
     QFETCH(int, secondPart);
@@ -334,8 +316,7 @@ void TestQtCommControl::receiveThreshold()
     QCOMPARE(control.bufferedCount(), 0);
 }
 
-void TestQtCommControl::unreadInputDoesNotSpin()
-{
+void TestQtCommControl::unreadInputDoesNotSpin() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     QVERIFY(control.setRThreshold(1));
@@ -361,8 +342,7 @@ void TestQtCommControl::unreadInputDoesNotSpin()
     QCOMPARE(recorder.kinds.size(), raised + 1);
 }
 
-void TestQtCommControl::noNestedEventWhileHandlerWaits()
-{
+void TestQtCommControl::noNestedEventWhileHandlerWaits() {
     // A handler showing a message box runs a nested event loop; bytes that arrive meanwhile
     // are reported after it returns, not inside it.
     QtCommControl control;
@@ -387,8 +367,7 @@ void TestQtCommControl::noNestedEventWhileHandlerWaits()
     QCOMPARE(recorder.received, QByteArray::fromHex("01AABB"));
 }
 
-void TestQtCommControl::inBufferCountDiscards()
-{
+void TestQtCommControl::inBufferCountDiscards() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     EventRecorder recorder(control);
@@ -407,8 +386,7 @@ void TestQtCommControl::inBufferCountDiscards()
     QTRY_COMPARE_WITH_TIMEOUT(recorder.received, QByteArray::fromHex("0103020055B85D"), 10000);
 }
 
-void TestQtCommControl::inputLenLimitsARead()
-{
+void TestQtCommControl::inputLenLimitsARead() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     QVERIFY(m_pty->write(QByteArray::fromHex("0102030405")));
@@ -419,8 +397,7 @@ void TestQtCommControl::inputLenLimitsARead()
     QCOMPARE(control.input(), std::optional<QByteArray>(QByteArray::fromHex("030405")));
 }
 
-void TestQtCommControl::outputReachesTheOtherEnd()
-{
+void TestQtCommControl::outputReachesTheOtherEnd() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     const QByteArray request = QByteArray::fromHex("01030000000585C9");
@@ -433,8 +410,7 @@ void TestQtCommControl::outputReachesTheOtherEnd()
     QVERIFY(control.setOutBufferCount(0));
 }
 
-void TestQtCommControl::missingDeviceFailsToOpen()
-{
+void TestQtCommControl::missingDeviceFailsToOpen() {
     qputenv("KV4627S_COM3", "/nonexistent/ttyUSB9");
     QtCommControl control;
     QVERIFY(control.setCommPort(3));
@@ -448,8 +424,7 @@ void TestQtCommControl::missingDeviceFailsToOpen()
     qunsetenv("KV4627S_COM3");
 }
 
-void TestQtCommControl::portInUseFailsToOpen()
-{
+void TestQtCommControl::portInUseFailsToOpen() {
     QtCommControl first;
     QVERIFY(first.setPortOpen(true));
     QVERIFY(!first.setPortOpen(true)); // already open
@@ -473,8 +448,7 @@ void TestQtCommControl::portInUseFailsToOpen()
     QVERIFY(second.setPortOpen(true));
 }
 
-void TestQtCommControl::reopenAfterClose()
-{
+void TestQtCommControl::reopenAfterClose() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     QVERIFY(m_pty->write(QByteArray::fromHex("0102")));
@@ -486,8 +460,7 @@ void TestQtCommControl::reopenAfterClose()
     QCOMPARE(control.bufferedCount(), 0); // what waited belonged to the old session
 }
 
-void TestQtCommControl::vanishedDeviceClosesThePort()
-{
+void TestQtCommControl::vanishedDeviceClosesThePort() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     QVERIFY(control.setRThreshold(1));
@@ -515,8 +488,7 @@ void TestQtCommControl::vanishedDeviceClosesThePort()
     QVERIFY(control.setInBufferCount(0));
 }
 
-void TestQtCommControl::floodWithoutReaderStaysBounded()
-{
+void TestQtCommControl::floodWithoutReaderStaysBounded() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     QVERIFY(control.setRThreshold(0));
@@ -535,8 +507,7 @@ void TestQtCommControl::floodWithoutReaderStaysBounded()
     QCOMPARE(control.input(), std::optional<QByteArray>(noise.left(QtCommControl::kInputCapacity)));
 }
 
-void TestQtCommControl::floodWithReaderIsDeliveredWhole()
-{
+void TestQtCommControl::floodWithReaderIsDeliveredWhole() {
     QtCommControl control;
     QVERIFY(control.setPortOpen(true));
     QVERIFY(control.setRThreshold(1));

@@ -7,31 +7,25 @@ FakeCommControl::FakeCommControl(QObject* parent)
           [this](int kind) {
               event = kind;
               emit onComm();
-          })
-{
-}
+          }) {}
 
-bool FakeCommControl::fails(const QString& operation) const
-{
+bool FakeCommControl::fails(const QString& operation) const {
     if (m_failOnce.removeOne(operation))
         return true;
     return failing.contains(operation);
 }
 
-bool FakeCommControl::record(const QString& entry, const QString& operation, bool ok)
-{
+bool FakeCommControl::record(const QString& entry, const QString& operation, bool ok) {
     ok = ok && !fails(operation);
     log.append(ok ? entry : entry + QStringLiteral(" (failed)"));
     return ok;
 }
 
-bool FakeCommControl::receiveDue() const
-{
+bool FakeCommControl::receiveDue() const {
     return open && rThreshold > 0 && inputBuffer.size() >= rThreshold;
 }
 
-bool FakeCommControl::receive(const QByteArray& bytes)
-{
+bool FakeCommControl::receive(const QByteArray& bytes) {
     if (!open)
         return false;
     inputBuffer.append(bytes);
@@ -40,8 +34,7 @@ bool FakeCommControl::receive(const QByteArray& bytes)
     return true;
 }
 
-void FakeCommControl::raiseEvent(int kind)
-{
+void FakeCommControl::raiseEvent(int kind) {
     if (kind == kCommEventDeviceLost) {
         open = false;
         inputBuffer.clear();
@@ -50,8 +43,7 @@ void FakeCommControl::raiseEvent(int kind)
     m_events.post(kind);
 }
 
-bool FakeCommControl::setCommPort(int n)
-{
+bool FakeCommControl::setCommPort(int n) {
     const bool ok = !open && n >= 1 && n <= 25;
     if (!record(QStringLiteral("CommPort=%1").arg(n), QStringLiteral("CommPort"), ok))
         return false;
@@ -59,32 +51,29 @@ bool FakeCommControl::setCommPort(int n)
     return true;
 }
 
-std::optional<int> FakeCommControl::commPort() const
-{
+std::optional<int> FakeCommControl::commPort() const {
     if (fails(QStringLiteral("CommPort?")))
         return std::nullopt;
     return port;
 }
 
-bool FakeCommControl::setSettings(const QString& text)
-{
+bool FakeCommControl::setSettings(const QString& text) {
     if (!record(QStringLiteral("Settings=") + text, QStringLiteral("Settings"), !text.isEmpty()))
         return false;
     settings = text;
     return true;
 }
 
-std::optional<bool> FakeCommControl::portOpen() const
-{
+std::optional<bool> FakeCommControl::portOpen() const {
     if (fails(QStringLiteral("PortOpen?")))
         return std::nullopt;
     return open;
 }
 
-bool FakeCommControl::setPortOpen(bool value)
-{
+bool FakeCommControl::setPortOpen(bool value) {
     const bool ok = !value || (!open && !unopenablePorts.contains(port));
-    const QString entry = value ? QStringLiteral("PortOpen=true") : QStringLiteral("PortOpen=false");
+    const QString entry =
+        value ? QStringLiteral("PortOpen=true") : QStringLiteral("PortOpen=false");
     if (!record(entry, QStringLiteral("PortOpen"), ok))
         return false;
     if (open != value) {
@@ -95,8 +84,7 @@ bool FakeCommControl::setPortOpen(bool value)
     return true;
 }
 
-bool FakeCommControl::setInputMode(int mode)
-{
+bool FakeCommControl::setInputMode(int mode) {
     const bool ok = mode == 0 || mode == 1;
     if (!record(QStringLiteral("InputMode=%1").arg(mode), QStringLiteral("InputMode"), ok))
         return false;
@@ -104,16 +92,14 @@ bool FakeCommControl::setInputMode(int mode)
     return true;
 }
 
-bool FakeCommControl::setInputLen(int len)
-{
+bool FakeCommControl::setInputLen(int len) {
     if (!record(QStringLiteral("InputLen=%1").arg(len), QStringLiteral("InputLen"), len >= 0))
         return false;
     inputLen = len;
     return true;
 }
 
-bool FakeCommControl::setInBufferCount(int count)
-{
+bool FakeCommControl::setInBufferCount(int count) {
     if (!record(QStringLiteral("InBufferCount=%1").arg(count), QStringLiteral("InBufferCount"),
                 count == 0))
         return false;
@@ -121,23 +107,22 @@ bool FakeCommControl::setInBufferCount(int count)
     return true;
 }
 
-bool FakeCommControl::setOutBufferCount(int count)
-{
+bool FakeCommControl::setOutBufferCount(int count) {
     return record(QStringLiteral("OutBufferCount=%1").arg(count), QStringLiteral("OutBufferCount"),
                   count == 0);
 }
 
-bool FakeCommControl::setSThreshold(int count)
-{
-    if (!record(QStringLiteral("SThreshold=%1").arg(count), QStringLiteral("SThreshold"), count == 0))
+bool FakeCommControl::setSThreshold(int count) {
+    if (!record(QStringLiteral("SThreshold=%1").arg(count), QStringLiteral("SThreshold"),
+                count == 0))
         return false;
     sThreshold = count;
     return true;
 }
 
-bool FakeCommControl::setRThreshold(int count)
-{
-    if (!record(QStringLiteral("RThreshold=%1").arg(count), QStringLiteral("RThreshold"), count >= 0))
+bool FakeCommControl::setRThreshold(int count) {
+    if (!record(QStringLiteral("RThreshold=%1").arg(count), QStringLiteral("RThreshold"),
+                count >= 0))
         return false;
     rThreshold = count;
     if (receiveDue())
@@ -145,28 +130,26 @@ bool FakeCommControl::setRThreshold(int count)
     return true;
 }
 
-bool FakeCommControl::output(const QByteArray& bytes)
-{
-    const QString entry = QStringLiteral("Output=")
-        + QString::fromLatin1(bytes.toHex(' ').toUpper());
+bool FakeCommControl::output(const QByteArray& bytes) {
+    const QString entry =
+        QStringLiteral("Output=") + QString::fromLatin1(bytes.toHex(' ').toUpper());
     if (!record(entry, QStringLiteral("Output"), open))
         return false;
     written.append(bytes);
     return true;
 }
 
-std::optional<QByteArray> FakeCommControl::input()
-{
+std::optional<QByteArray> FakeCommControl::input() {
     if (!record(QStringLiteral("Input"), QStringLiteral("Input"), open))
         return std::nullopt;
-    const qsizetype n = inputLen == 0 ? inputBuffer.size() : qMin<qsizetype>(inputLen, inputBuffer.size());
+    const qsizetype n =
+        inputLen == 0 ? inputBuffer.size() : qMin<qsizetype>(inputLen, inputBuffer.size());
     QByteArray taken = inputBuffer.left(n);
     inputBuffer.remove(0, n);
     return taken;
 }
 
-std::optional<int> FakeCommControl::commEvent() const
-{
+std::optional<int> FakeCommControl::commEvent() const {
     if (fails(QStringLiteral("CommEvent?")))
         return std::nullopt;
     return event;

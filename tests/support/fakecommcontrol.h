@@ -25,8 +25,8 @@ public:
     explicit FakeCommControl(QObject* parent = nullptr);
 
     // --- what a test sets up ---
-    QSet<QString> failing;        // operation names that fail every time
-    QSet<int> unopenablePorts;    // ports whose open fails: missing or held by another program
+    QSet<QString> failing;     // operation names that fail every time
+    QSet<int> unopenablePorts; // ports whose open fails: missing or held by another program
     void failNext(const QString& operation) { m_failOnce.append(operation); }
 
     // Bytes arriving on the line (dropped and false while the port is closed).
@@ -37,7 +37,7 @@ public:
 
     // --- what a test looks at ---
     QStringList log;
-    QList<QByteArray> written;    // every Output, in order
+    QList<QByteArray> written; // every Output, in order
     int port = 1;
     QString settings;
     bool open = false;
@@ -45,8 +45,8 @@ public:
     int inputLen = 0;
     int sThreshold = 0;
     int rThreshold = 0;
-    QByteArray inputBuffer;       // bytes waiting
-    int event = 0;                // what CommEvent reads
+    QByteArray inputBuffer; // bytes waiting
+    int event = 0;          // what CommEvent reads
 
     // --- CommControl ---
     bool setCommPort(int port) override;
