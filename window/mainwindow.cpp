@@ -119,11 +119,12 @@ QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& en
     }
     combo->setEditable(true);
     combo->setInsertPolicy(QComboBox::NoInsert);
-    // Only picking an entry may select one. Without a completer the combo box matches typed
-    // text case-sensitively, and with duplicates allowed Return does not look the text up in
-    // the list, so neither Return nor leaving the field selects an entry.
+    // Only picking an entry may select one. QComboBox itself selects the entry whose text
+    // equals the typed text when Return is pressed or the field loses the focus, and raises
+    // activated as if it had been picked; its field is cut off from both.
     combo->setCompleter(nullptr);
-    combo->setDuplicatesEnabled(true);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::returnPressed, combo, nullptr);
+    QObject::disconnect(combo->lineEdit(), &QLineEdit::editingFinished, combo, nullptr);
     combo->addItems(entries);
     combo->setCurrentIndex(-1); // designed with no entry selected, only the text
     combo->setEditText(text);
