@@ -1,0 +1,10 @@
+#!/bin/sh
+# Runs the screenshot driver on a private virtual X server (xvfb-run picks a free display and
+# ends the server with the driver).
+set -eu
+driver=$1
+out=$2
+mkdir -p "$(dirname "$out")"
+rm -f "$out"
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1024x768x24" "$driver" "$out"
+test -s "$out"
