@@ -87,10 +87,10 @@ void TestCrc16HexText::frameTexts_data() {
         << HexBytes("FA 03 00 00 00 01 91 81") << QStringLiteral("FA 03 00 00 00 01 91 81 ")
         << QStringLiteral(" FA 03 00 00 00 01 91 81");
     QTest::newRow("nine-byte poll: 27 characters")
-        << HexBytes("01 03 00 00 00 05 85 C9 00")
-        << QStringLiteral("01 03 00 00 00 05 85 C9 00 ")
+        << HexBytes("01 03 00 00 00 05 85 C9 00") << QStringLiteral("01 03 00 00 00 05 85 C9 00 ")
         << QStringLiteral(" 01 03 00 00 00 05 85 C9 00");
-    QTest::newRow("one byte 0A") << HexBytes("0A") << QStringLiteral("0A ") << QStringLiteral(" 0A");
+    QTest::newRow("one byte 0A") << HexBytes("0A") << QStringLiteral("0A ")
+                                 << QStringLiteral(" 0A");
     QTest::newRow("empty sequence gives empty texts") << QByteArray() << QString() << QString();
 }
 

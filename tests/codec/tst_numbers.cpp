@@ -196,8 +196,7 @@ void TestNumbers::roundedConversions_data() {
     row("long: 2147483647", Long, 2147483647.0, true, 2147483647);
     row("long: 2147483646.5 to even 2147483646", Long, 2147483646.5, true, 2147483646);
     row("long: 2147483647.5 to even 2147483648, refused", Long, 2147483647.5, false);
-    row("long: -2147483648.5 to even -2147483648", Long, -2147483648.5, true,
-        -2147483647LL - 1);
+    row("long: -2147483648.5 to even -2147483648", Long, -2147483648.5, true, -2147483647LL - 1);
     row("long: -2147483649 refused", Long, -2147483649.0, false);
     row("long: 1e300 refused", Long, 1e300, false);
     row("long: -inf refused", Long, -inf, false);
@@ -226,9 +225,7 @@ void TestNumbers::singleValue_data() {
     const QString de = QStringLiteral("de_DE");
     const float max = std::numeric_limits<float>::max();
     auto row = [](const char* name, const QString& locale, const QString& text, Status status,
-                  float value = 0.0f) {
-        QTest::newRow(name) << locale << text << status << value;
-    };
+                  float value = 0.0f) { QTest::newRow(name) << locale << text << status << value; };
 
     row("C: 1.23 as a float", c, QStringLiteral("1.23"), Status::Ok, 1.23f);
     row("C: 10.00000001 is exactly 10", c, QStringLiteral("10.00000001"), Status::Ok, 10.0f);
@@ -286,8 +283,8 @@ void TestNumbers::twoDecimalText_data() {
     QTest::newRow("de: 1000") << de << 1000 << QStringLiteral("10,00");
     QTest::newRow("de: -5") << de << -5 << QStringLiteral("-0,05");
     QTest::newRow("de: no grouping for 123456") << de << 123456 << QStringLiteral("1234,56");
-    QTest::newRow("ar: the locale's separator") << QStringLiteral("ar_EG") << 2500
-                                               << QStringLiteral(u"25\u066B00");
+    QTest::newRow("ar: the locale's separator")
+        << QStringLiteral("ar_EG") << 2500 << QStringLiteral(u"25\u066B00");
 }
 
 void TestNumbers::twoDecimalText() {

@@ -55,14 +55,13 @@ void TestReply::registers_data() {
     };
 
     row("five registers with CRC fill rows 0 to 4", "0", kFiveRegisters, kFiveRows);
-    row("FFFF reads as 0 in every row, not -0.01", "0",
-        "01 03 0A FF FF FF FF FF FF FF FF FF FF", "0=0.00 1=0.00 2=0.00 3=0.00 4=0");
+    row("FFFF reads as 0 in every row, not -0.01", "0", "01 03 0A FF FF FF FF FF FF FF FF FF FF",
+        "0=0.00 1=0.00 2=0.00 3=0.00 4=0");
     row("temperature 4E20 stays positive", "0", "01 03 02 4E 20", "0=200.00");
     row("temperature 4E21 turns negative", "0", "01 03 02 4E 21", "0=-455.35");
     row("humidity 8000 stays positive", "0", "01 03 04 00 00 80 00", "0=0.00 1=327.68");
     row("humidity 8001 turns negative", "0", "01 03 04 00 00 80 01", "0=0.00 1=-327.67");
-    row("offsets: 8000 positive, 8001 negative", "2", "01 03 04 80 00 80 01",
-        "2=327.68 3=-327.67");
+    row("offsets: 8000 positive, 8001 negative", "2", "01 03 04 80 00 80 01", "2=327.68 3=-327.67");
     row("temperature 7FFF negative under its own threshold", "0", "01 03 02 7F FF", "0=-327.69");
     row("baud rate never negative", "3", "01 03 02 FF FE", "4=65534");
     row("start 1 behaves as start 0", "1", kFiveRegisters, kFiveRows);
@@ -88,14 +87,13 @@ void TestReply::registers_data() {
         "0=96.00 1=96.00 2=96.00 3=96.00 4=9600");
     row("lone high byte takes the low byte before", "0", "01 03 0A 12 34 56",
         "0=46.60 1=220.68 2=220.68 3=220.68 4=22068");
-    row("first register without bytes reads 0", "0", "01 03 0A",
-        "0=0.00 1=0.00 2=0.00 3=0.00 4=0");
+    row("first register without bytes reads 0", "0", "01 03 0A", "0=0.00 1=0.00 2=0.00 3=0.00 4=0");
     row("first register with only its high byte", "0", "01 03 04 12", "0=46.08 1=46.08");
     row("repeated FFFF still reads as 0", "0", "01 03 06 FF FF", "0=0.00 1=0.00 2=0.00");
     row("two bytes, no byte count: nothing", "0", "01 03", "");
     row("empty reply: nothing", "0", "", "");
-    row("de: comma in the values", "0", kFiveRegisters,
-        "0=25,00 1=60,00 2=2,00 3=-2,00 4=9600", "de_DE");
+    row("de: comma in the values", "0", kFiveRegisters, "0=25,00 1=60,00 2=2,00 3=-2,00 4=9600",
+        "de_DE");
     row("de: start 2,9 floors to 2", "2,9", kFiveRegisters, "2=25,00 3=60,00 4=200", "de_DE");
     row("de: start 2.9 is no number, offset 0", "2.9", kFiveRegisters,
         "0=25,00 1=60,00 2=2,00 3=-2,00 4=9600", "de_DE");
@@ -145,7 +143,8 @@ void TestReply::address() {
     QFETCH(bool, hasAddress);
     QFETCH(QString, address);
 
-    const DecodedReply decoded = DecodeReply(reply, static_cast<std::int16_t>(mode), QStringLiteral("0"));
+    const DecodedReply decoded =
+        DecodeReply(reply, static_cast<std::int16_t>(mode), QStringLiteral("0"));
     QCOMPARE(decoded.ReceivedText, ExpectedReceivedText(reply));
     QVERIFY(decoded.RowTexts.isEmpty());
     QCOMPARE(decoded.AddressText.has_value(), hasAddress);

@@ -33,12 +33,10 @@ void TestRequests::pollRequest_data() {
     QTest::addColumn<int>("threshold");
 
     auto row = [](const char* name, const char* station, const char* function, const char* start,
-                  const char* count, const char* frame, int threshold,
-                  const char* locale = "C") {
+                  const char* count, const char* frame, int threshold, const char* locale = "C") {
         QTest::newRow(name) << QString::fromLatin1(locale) << QString::fromUtf8(station)
                             << QString::fromUtf8(function) << QString::fromUtf8(start)
-                            << QString::fromUtf8(count) << QString::fromLatin1(frame)
-                            << threshold;
+                            << QString::fromUtf8(count) << QString::fromLatin1(frame) << threshold;
     };
 
     row("start-up fields 1 3 0 5", "1", "3", "0", "5", "01 03 00 00 00 05 85 C9 00", 15);
@@ -46,8 +44,8 @@ void TestRequests::pollRequest_data() {
     row("station 2.9 floors to 2", "2.9", "3", "0", "5", "02 03 00 00 00 05 85 FA 00", 15);
     row("function 3.5 rounds to even 4", "1", "3.5", "0", "5", "01 04 00 00 00 05 30 09 00", 15);
     row("function 2.5 rounds to even 2", "1", "2.5", "0", "5", "01 02 00 00 00 05 B8 09 00", 15);
-    row("function 3.7 rounds, not floors, to 4", "1", "3.7", "0", "5",
-        "01 04 00 00 00 05 30 09 00", 15);
+    row("function 3.7 rounds, not floors, to 4", "1", "3.7", "0", "5", "01 04 00 00 00 05 30 09 00",
+        15);
     row("station 300 goes out as 0", "300", "3", "0", "5", "00 03 00 00 00 05 84 18 00", 15);
     row("station -2.5 floors to -3, goes out as 0", "-2.5", "3", "0", "5",
         "00 03 00 00 00 05 84 18 00", 15);
@@ -64,8 +62,8 @@ void TestRequests::pollRequest_data() {
     row("count 256 goes out as 0", "1", "3", "0", "256", "01 03 00 00 00 00 45 CA 00", 5);
     row("text that is no number goes out as 0", "x", "3", "0", "5", "00 03 00 00 00 05 84 18 00",
         15);
-    row("all four fields at their largest", "255", "3", "255", "255",
-        "FF 03 00 FF 00 FF 20 64 00", 515);
+    row("all four fields at their largest", "255", "3", "255", "255", "FF 03 00 FF 00 FF 20 64 00",
+        515);
     row("station 247, start 3, count 125", "247", "3", "3", "125", "F7 03 00 03 00 7D 61 7D 00",
         255);
     row("input registers of station 17", "17", "4", "1", "2", "11 04 00 01 00 02 22 9B 00", 9);

@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <fuzzer/FuzzedDataProvider.h>
 
-#define FUZZ_CHECK(condition)                                                                  \
-    do {                                                                                       \
-        if (!(condition)) {                                                                    \
-            std::fputs("check failed: " #condition "\n", stderr);                             \
-            std::abort();                                                                      \
-        }                                                                                      \
+#define FUZZ_CHECK(condition)                                                                      \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            std::fputs("check failed: " #condition "\n", stderr);                                  \
+            std::abort();                                                                          \
+        }                                                                                          \
     } while (false)
 
 namespace {
@@ -86,7 +86,8 @@ void CheckDecode(const QByteArray& reply, std::int16_t mode, const QString& star
         previous = row;
     }
     const bool addressMode = mode == kReplyModeAddress || mode == kReplyModeAddressChange;
-    FUZZ_CHECK(decoded.AddressText.has_value() == (addressMode && reply.size() >= (mode == 5 ? 4 : 1)));
+    FUZZ_CHECK(decoded.AddressText.has_value() ==
+               (addressMode && reply.size() >= (mode == 5 ? 4 : 1)));
 }
 
 } // namespace
