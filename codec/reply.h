@@ -15,4 +15,5 @@ struct DecodedReply {
 
 // Reads whatever arrived under the mode of the last request; address, function code and CRC
 // are deliberately not checked. startText is txtStartID's text at the time of decoding.
+// Register data shorter than three bytes has no byte count and writes no row.
 DecodedReply DecodeReply(const QByteArray& reply, std::int16_t replyMode, const QString& startText);

@@ -29,7 +29,7 @@ RequestFrame BuildPollRequest(const QString& stationText, const QString& functio
 RequestFrame BuildAddressQuery();
 
 // Write register 0A00 + 2k of device 250. k is 0..5; v is the single value of the row's text.
-// Only defined where EncodeParameter yields a value.
+// Callers pass only values EncodeParameter can encode; any other value goes out as 00 00.
 RequestFrame BuildParameterWrite(int k, float v);
 
 // The 16-bit register value a parameter write carries: x100 for k 0 and 1, negative values
