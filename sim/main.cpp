@@ -436,9 +436,15 @@ void Simulator::readLine(std::int64_t now) {
     for (;;) {
         const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
         if (n > 0) {
-            if (m_rxLog.size() > 3 * 64)
-                flushRxLog();
-            appendHex(m_rxLog, buffer, static_cast<std::size_t>(n));
+            // At most 64 bytes a line: a short line goes into a pipe whole or not at all.
+            for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
+                if (m_rxLog.size() >= 3 * 64)
+                    flushRxLog();
+                const std::size_t piece =
+                    std::min<std::size_t>(static_cast<std::size_t>(n) - at, 64 - m_rxLog.size() / 3);
+                appendHex(m_rxLog, buffer + at, piece);
+                at += piece;
+            }
             m_framer.feed({buffer, static_cast<std::size_t>(n)}, frames);
             m_lastRx = now;
             continue;

@@ -396,7 +396,11 @@ void TestSim::randomBytesDoNotUpsetIt() {
     for (char& c : noise)
         c = static_cast<char>(random.bounded(256));
     port.write(noise);
-    QVERIFY(port.waitForBytesWritten(10000));
+    // waitForBytesWritten returns after each chunk that leaves: wait until all of it has.
+    QDeadlineTimer deadline(30000);
+    while (port.bytesToWrite() > 0 && !deadline.hasExpired())
+        port.waitForBytesWritten(1000);
+    QCOMPARE(port.bytesToWrite(), 0);
     while (!readFor(port, 300).isEmpty()) {
     }
     QCOMPARE(sim.process().state(), QProcess::Running);
