@@ -129,27 +129,43 @@ void appendHex(std::string& out, const std::uint8_t* bytes, std::size_t count) {
 
 int baudFromSpeed(speed_t speed) {
     switch (speed) {
-    case B300: return 300;
-    case B600: return 600;
-    case B1200: return 1200;
-    case B2400: return 2400;
-    case B4800: return 4800;
-    case B9600: return 9600;
-    case B19200: return 19200;
-    case B38400: return 38400;
-    case B57600: return 57600;
-    case B115200: return 115200;
-    case B230400: return 230400;
-    default: return 0;
+    case B300:
+        return 300;
+    case B600:
+        return 600;
+    case B1200:
+        return 1200;
+    case B2400:
+        return 2400;
+    case B4800:
+        return 4800;
+    case B9600:
+        return 9600;
+    case B19200:
+        return 19200;
+    case B38400:
+        return 38400;
+    case B57600:
+        return 57600;
+    case B115200:
+        return 115200;
+    case B230400:
+        return 230400;
+    default:
+        return 0;
     }
 }
 
 speed_t speedFromBaud(int baud) {
     switch (baud) {
-    case 2400: return B2400;
-    case 4800: return B4800;
-    case 19200: return B19200;
-    default: return B9600;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 19200:
+        return B19200;
+    default:
+        return B9600;
     }
 }
 
@@ -191,13 +207,20 @@ struct Fault {
 
     std::string describe() const {
         switch (kind) {
-        case None: return "none";
-        case Silent: return "silent";
-        case Late: return "late " + std::to_string(amount);
-        case BadCrc: return "bad-crc";
-        case Noise: return "noise " + std::to_string(amount);
-        case Echo: return "echo";
-        case Truncate: return "truncate " + std::to_string(amount);
+        case None:
+            return "none";
+        case Silent:
+            return "silent";
+        case Late:
+            return "late " + std::to_string(amount);
+        case BadCrc:
+            return "bad-crc";
+        case Noise:
+            return "noise " + std::to_string(amount);
+        case Echo:
+            return "echo";
+        case Truncate:
+            return "truncate " + std::to_string(amount);
         }
         return "none";
     }
@@ -226,7 +249,8 @@ std::optional<Fault> parseFault(const std::vector<std::string>& words, std::stri
         fault.kind = Fault::Truncate;
         limit = 4096;
     } else {
-        error = "unknown fault '" + kind + "' (none, silent, late MS, bad-crc, noise N, echo, truncate N)";
+        error = "unknown fault '" + kind +
+                "' (none, silent, late MS, bad-crc, noise N, echo, truncate N)";
         return std::nullopt;
     }
     const std::size_t wanted = limit > 0 ? 2 : 1;
@@ -324,7 +348,8 @@ void Simulator::log(std::string line) {
         return;
     }
     if (m_droppedLogLines > 0) {
-        line = "-- " + std::to_string(m_droppedLogLines) + " log lines dropped (stderr full)\n" + line;
+        line =
+            "-- " + std::to_string(m_droppedLogLines) + " log lines dropped (stderr full)\n" + line;
         m_droppedLogLines = 0;
     }
     line += '\n';
@@ -378,8 +403,8 @@ bool Simulator::openLine() {
         if (lstat(m_options.link.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
             ::unlink(m_options.link.c_str()); // a stale link of an earlier run
         if (symlink(m_portPath.c_str(), m_options.link.c_str()) != 0) {
-            std::fprintf(stderr, "kv4627s-sim: cannot create link %s: %s\n",
-                         m_options.link.c_str(), std::strerror(errno));
+            std::fprintf(stderr, "kv4627s-sim: cannot create link %s: %s\n", m_options.link.c_str(),
+                         std::strerror(errno));
             closeLine();
             return false;
         }
@@ -440,8 +465,8 @@ void Simulator::readLine(std::int64_t now) {
             for (std::size_t at = 0; at < static_cast<std::size_t>(n);) {
                 if (m_rxLog.size() >= 3 * 64)
                     flushRxLog();
-                const std::size_t piece =
-                    std::min<std::size_t>(static_cast<std::size_t>(n) - at, 64 - m_rxLog.size() / 3);
+                const std::size_t piece = std::min<std::size_t>(static_cast<std::size_t>(n) - at,
+                                                                64 - m_rxLog.size() / 3);
                 appendHex(m_rxLog, buffer + at, piece);
                 at += piece;
             }
@@ -531,7 +556,8 @@ void Simulator::serviceTx() {
             // Like a UART: byte k has left the wire (k + 1) character times after the start.
             const std::int64_t perByte = byteNs();
             while (out.sent < out.data.size()) {
-                const timespec due = toTimespec(out.start + static_cast<std::int64_t>(out.sent + 1) * perByte);
+                const timespec due =
+                    toTimespec(out.start + static_cast<std::int64_t>(out.sent + 1) * perByte);
                 while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr) == EINTR) {
                 }
                 const ssize_t n = ::write(m_fd, &out.data[out.sent], 1);
@@ -610,7 +636,8 @@ void Simulator::onCommandLine(const std::string& line) {
                 return;
             }
             for (std::size_t i = 0; i < digits.size(); i += 2)
-                data.push_back(static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+                data.push_back(
+                    static_cast<std::uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
         }
         if (m_fd < 0) {
             say("error the port is closed (vanished)");
@@ -631,7 +658,8 @@ void Simulator::onCommandLine(const std::string& line) {
             m_sensor.setTemperature(value);
         } else if (words.size() == 2 && words[0] == "hum" && parseDouble(words[1], 0, 100, value)) {
             m_sensor.setHumidity(value);
-        } else if (words.size() == 2 && words[0] == "address" && parseLong(words[1], 1, 247, address)) {
+        } else if (words.size() == 2 && words[0] == "address" &&
+                   parseLong(words[1], 1, 247, address)) {
             m_sensor.setAddress(static_cast<std::uint8_t>(address));
         } else {
             say("error set temp C (-100..200) | set hum P (0..100) | set address N (1..247)");
@@ -682,8 +710,8 @@ int Simulator::run() {
     m_startNs = nowNs();
     say(m_portPath);
     log("kv4627s-sim: sensor at address " + std::to_string(m_sensor.address()) + " on " +
-        m_portPath + (m_options.link.empty() ? "" : " (link " + m_options.link + ")") +
-        ", fault " + m_fault.describe());
+        m_portPath + (m_options.link.empty() ? "" : " (link " + m_options.link + ")") + ", fault " +
+        m_fault.describe());
 
     sigset_t unblocked;
     sigemptyset(&unblocked);
@@ -726,7 +754,8 @@ int Simulator::run() {
             if (events & POLLOUT)
                 m_waitWritable = false;
         }
-        if (ready > 0 && stdinIndex >= 0 && (fds[stdinIndex].revents & (POLLIN | POLLHUP | POLLERR)))
+        if (ready > 0 && stdinIndex >= 0 &&
+            (fds[stdinIndex].revents & (POLLIN | POLLHUP | POLLERR)))
             readCommands();
         if ((m_framer.pending() || !m_rxLog.empty()) && now >= m_lastRx + frameGapNs()) {
             std::vector<Bytes> frames;
@@ -795,7 +824,8 @@ int main(int argc, char** argv) {
             options.seed = static_cast<unsigned long>(seed);
         } else if (arg == "--fault") {
             if (!value(text))
-                return usageError("--fault needs a kind, e.g. --fault bad-crc or --fault \"late 200\"");
+                return usageError(
+                    "--fault needs a kind, e.g. --fault bad-crc or --fault \"late 200\"");
             std::replace(text.begin(), text.end(), '=', ' ');
             std::replace(text.begin(), text.end(), ':', ' ');
             std::string error;

@@ -32,10 +32,16 @@ RtuFramer::Scan RtuFramer::scanFront(std::size_t& length) const {
         return Scan::NeedMore;
     const std::uint8_t* p = m_buffer.data() + m_begin;
     switch (p[1]) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
         length = 8;
         break;
-    case 15: case 16:
+    case 15:
+    case 16:
         // Write-multiple requests carry their data length in byte 6.
         if (available < 7)
             return Scan::NeedMore;

@@ -41,7 +41,8 @@ QByteArray withCrc(QByteArray frame) {
     for (char c : std::as_const(frame)) {
         crc ^= static_cast<quint8>(c);
         for (int i = 0; i < 8; ++i)
-            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001) : static_cast<quint16>(crc >> 1);
+            crc = (crc & 1) ? static_cast<quint16>((crc >> 1) ^ 0xA001)
+                            : static_cast<quint16>(crc >> 1);
     }
     frame.append(static_cast<char>(crc & 0xFF));
     frame.append(static_cast<char>(crc >> 8));
@@ -69,7 +70,8 @@ public:
     QString readLine(int timeoutMs) {
         QDeadlineTimer deadline(timeoutMs);
         while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+            m_process.waitForReadyRead(
+                static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
         return QString::fromUtf8(m_process.readLine()).trimmed();
     }
 
@@ -178,22 +180,22 @@ void TestSim::replies_data() {
     QTest::newRow("address query answered from own address") << kAddressQuery << kAddressReply;
     QTest::newRow("parameter write at 250 echoed from own address")
         << hex("FA 06 0A 00 00 7B DF BA") << hex("01 06 0A 00 00 7B CA 31");
-    QTest::newRow("registers 2..4") << hex("01 03 00 02 00 03 A4 0B")
-                                    << hex("01 03 06 00 00 00 00 25 80 3A 45");
-    QTest::newRow("read past register 4: exception 02") << hex("01 03 00 03 00 05 75 C9")
-                                                         << hex("01 83 02 C0 F1");
-    QTest::newRow("read of 0 registers: exception 03") << hex("01 03 00 00 00 00 45 CA")
-                                                        << hex("01 83 03 01 31");
-    QTest::newRow("function 4: exception 01") << hex("01 04 00 00 00 01 31 CA")
-                                              << hex("01 84 01 82 C0");
-    QTest::newRow("write to 0A06: exception 02") << hex("01 06 0A 06 00 01 AB D3")
-                                                 << hex("01 86 02 C3 A1");
-    QTest::newRow("baud rate 1234: exception 03") << hex("01 06 0A 04 04 D2 49 4E")
-                                                  << hex("01 86 03 02 61");
+    QTest::newRow("registers 2..4")
+        << hex("01 03 00 02 00 03 A4 0B") << hex("01 03 06 00 00 00 00 25 80 3A 45");
+    QTest::newRow("read past register 4: exception 02")
+        << hex("01 03 00 03 00 05 75 C9") << hex("01 83 02 C0 F1");
+    QTest::newRow("read of 0 registers: exception 03")
+        << hex("01 03 00 00 00 00 45 CA") << hex("01 83 03 01 31");
+    QTest::newRow("function 4: exception 01")
+        << hex("01 04 00 00 00 01 31 CA") << hex("01 84 01 82 C0");
+    QTest::newRow("write to 0A06: exception 02")
+        << hex("01 06 0A 06 00 01 AB D3") << hex("01 86 02 C3 A1");
+    QTest::newRow("baud rate 1234: exception 03")
+        << hex("01 06 0A 04 04 D2 49 4E") << hex("01 86 03 02 61");
     QTest::newRow("garbage before a poll") << hex("AA 55 FF 00 03") + kPoll << kPollReply;
     QTest::newRow("two polls in one burst") << kPoll + kPoll << kPollReply + kPollReply;
-    QTest::newRow("another device's address: silence") << hex("02 03 00 00 00 05 85 FA 00")
-                                                       << QByteArray();
+    QTest::newRow("another device's address: silence")
+        << hex("02 03 00 00 00 05 85 FA 00") << QByteArray();
     QTest::newRow("broadcast write: silence") << withCrc(hex("00 06 0A 00 00 7B")) << QByteArray();
     QTest::newRow("bad CRC: silence") << hex("01 03 00 00 00 05 85 CA 00") << QByteArray();
     QTest::newRow("lone trailing byte: silence") << hex("00") << QByteArray();
@@ -289,9 +291,12 @@ void TestSim::pacing_data() {
     QTest::addColumn<int>("lowerBoundMs");
 
     // 15 bytes of 10 bits each, plus the 2 ms turnaround.
-    QTest::newRow("9600 baud, 17.6 ms expected") << QStringList{QStringLiteral("--steady")} << 9600 << 10;
-    QTest::newRow("2400 baud, 64.5 ms expected") << QStringList{QStringLiteral("--steady")} << 2400 << 40;
-    QTest::newRow("19200 baud, 9.8 ms expected") << QStringList{QStringLiteral("--steady")} << 19200 << 5;
+    QTest::newRow("9600 baud, 17.6 ms expected")
+        << QStringList{QStringLiteral("--steady")} << 9600 << 10;
+    QTest::newRow("2400 baud, 64.5 ms expected")
+        << QStringList{QStringLiteral("--steady")} << 2400 << 40;
+    QTest::newRow("19200 baud, 9.8 ms expected")
+        << QStringList{QStringLiteral("--steady")} << 19200 << 5;
     QTest::newRow("no pacing, turnaround 0")
         << QStringList{QStringLiteral("--steady"), QStringLiteral("--no-pacing"),
                        QStringLiteral("--turnaround"), QStringLiteral("0")}
@@ -327,17 +332,20 @@ void TestSim::faults_data() {
     const QStringList steady{QStringLiteral("--steady")};
     const QByteArray badCrc = hex("01 03 0A 09 C4 17 70 00 00 00 00 25 80 43 BE");
     QTest::newRow("silent") << steady << QStringLiteral("fault silent") << QByteArray() << 0 << 0;
-    QTest::newRow("late 300") << steady << QStringLiteral("fault late 300") << kPollReply << 15 << 300;
+    QTest::newRow("late 300") << steady << QStringLiteral("fault late 300") << kPollReply << 15
+                              << 300;
     QTest::newRow("bad-crc") << steady << QStringLiteral("fault bad-crc") << badCrc << 15 << 0;
     QTest::newRow("noise 5") << steady << QStringLiteral("fault noise 5") << kPollReply << 20 << 0;
     QTest::newRow("echo") << steady << QStringLiteral("fault echo") << kPoll.left(8) << 8 << 0;
-    QTest::newRow("truncate 5") << steady << QStringLiteral("fault truncate 5") << kPollReply.left(5)
-                                << 5 << 0;
+    QTest::newRow("truncate 5") << steady << QStringLiteral("fault truncate 5")
+                                << kPollReply.left(5) << 5 << 0;
     QTest::newRow("--fault bad-crc")
-        << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"), QStringLiteral("bad-crc")}
+        << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"),
+                       QStringLiteral("bad-crc")}
         << QString() << badCrc << 15 << 0;
     QTest::newRow("--fault late:300")
-        << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"), QStringLiteral("late:300")}
+        << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"),
+                       QStringLiteral("late:300")}
         << QString() << kPollReply << 15 << 300;
 }
 
@@ -455,8 +463,10 @@ void TestSim::badOptions_data() {
     QTest::addColumn<QStringList>("args");
     QTest::newRow("address 0") << QStringList{QStringLiteral("--address"), QStringLiteral("0")};
     QTest::newRow("address missing") << QStringList{QStringLiteral("--address")};
-    QTest::newRow("unknown fault") << QStringList{QStringLiteral("--fault"), QStringLiteral("wobble")};
-    QTest::newRow("turnaround text") << QStringList{QStringLiteral("--turnaround"), QStringLiteral("x")};
+    QTest::newRow("unknown fault")
+        << QStringList{QStringLiteral("--fault"), QStringLiteral("wobble")};
+    QTest::newRow("turnaround text")
+        << QStringList{QStringLiteral("--turnaround"), QStringLiteral("x")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
@@ -484,10 +494,11 @@ void TestSim::vanishGivesPortError() {
 
     // The port keeps reporting once the line is gone; closing it is what stops that.
     QSignalSpy errors(&port, &QSerialPort::errorOccurred);
-    QObject::connect(&port, &QSerialPort::errorOccurred, &port, [&port](QSerialPort::SerialPortError e) {
-        if (e != QSerialPort::NoError)
-            port.close();
-    });
+    QObject::connect(&port, &QSerialPort::errorOccurred, &port,
+                     [&port](QSerialPort::SerialPortError e) {
+                         if (e != QSerialPort::NoError)
+                             port.close();
+                     });
     QCOMPARE(sim.command(QStringLiteral("vanish")), QStringLiteral("ok vanish"));
     port.write(kPoll);
     QTRY_VERIFY_WITH_TIMEOUT(!port.isOpen(), 10000);
@@ -553,10 +564,10 @@ void TestSim::independentMaster() {
 
     auto run = [&](const QStringList& extra) {
         QProcess process;
-        QStringList args{QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-a"),
-                         QStringLiteral("1"), QStringLiteral("-b"), QStringLiteral("9600"),
+        QStringList args{QStringLiteral("-m"), QStringLiteral("rtu"),  QStringLiteral("-a"),
+                         QStringLiteral("1"),  QStringLiteral("-b"),   QStringLiteral("9600"),
                          QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-t"),
-                         QStringLiteral("4"), QStringLiteral("-1"), QStringLiteral("-o"),
+                         QStringLiteral("4"),  QStringLiteral("-1"),   QStringLiteral("-o"),
                          QStringLiteral("5")};
         args += extra;
         process.start(mbpoll, args);
@@ -578,7 +589,8 @@ void TestSim::independentMaster() {
     QString output = run(readAll);
     QCOMPARE(values(output), QStringLiteral("1=2500 2=6000 3=0 4=0 5=9600"));
     // 0A00 is reference 2561 in mbpoll's one-based numbering.
-    output = run({QStringLiteral("-r"), QStringLiteral("2561"), sim.portPath(), QStringLiteral("150")});
+    output =
+        run({QStringLiteral("-r"), QStringLiteral("2561"), sim.portPath(), QStringLiteral("150")});
     QVERIFY2(output.contains(QStringLiteral("Written 1 references")), qPrintable(output));
     output = run(readAll);
     QCOMPARE(values(output), QStringLiteral("1=2650 2=6000 3=150 4=0 5=9600"));
