@@ -50,6 +50,8 @@ Options:
   --hum P           raw relative humidity in percent (default 60.00)
   --turnaround MS   pause between the end of a request and the reply (default 2 ms)
   --no-pacing       write each reply in one go after the turnaround, not at the line's speed
+  --timestamps      log each "tx" line once the reply has gone, ending in " t=NS": the
+                    CLOCK_MONOTONIC time in ns at which its last byte was written
   --fault KIND      fault applied to every reply (as the fault command, e.g. "late 200")
   --seed N          seed for the random bytes of noise and flood
   --help            show this text
@@ -271,6 +273,7 @@ struct Options {
     double humidity = 60.0;
     double turnaroundMs = 2.0;
     bool pacing = true;
+    bool timestamps = false;
     Fault fault;
     std::optional<unsigned long> seed;
 };
@@ -288,6 +291,7 @@ private:
         bool flood = false;
         std::size_t sent = 0;
         bool logged = false;
+        std::string lateLog; // with --timestamps: the tx line, logged after the last byte
     };
 
     bool openLine();
@@ -540,16 +544,20 @@ void Simulator::serviceTx() {
             return;
         if (!out.logged) {
             flushRxLog();
+            std::string line;
             if (out.flood) {
-                log("tx flood of " + std::to_string(out.data.size()) + " random bytes");
+                line = "tx flood of " + std::to_string(out.data.size()) + " random bytes";
             } else {
                 // Long noise bursts are shortened: a log line must stay small to stay cheap.
-                std::string line = "tx";
+                line = "tx";
                 appendHex(line, out.data.data(), std::min<std::size_t>(out.data.size(), 64));
                 if (out.data.size() > 64)
                     line += " ... (" + std::to_string(out.data.size()) + " bytes)";
-                log(line);
             }
+            if (m_options.timestamps)
+                out.lateLog = std::move(line);
+            else
+                log(line);
             out.logged = true;
         }
         if (out.paced) {
@@ -591,6 +599,9 @@ void Simulator::serviceTx() {
                 out.sent = out.data.size();
             }
         }
+        // Taken right after the last write, so a reader can time its own reaction to the reply.
+        if (!out.lateLog.empty())
+            log(out.lateLog + " t=" + std::to_string(nowNs()));
         m_tx.pop_front();
     }
     m_waitWritable = false;
@@ -797,6 +808,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (arg == "--steady") {
             options.steady = true;
+        } else if (arg == "--timestamps") {
+            options.timestamps = true;
         } else if (arg == "--no-pacing") {
             options.pacing = false;
         } else if (arg == "--address") {
