@@ -1,0 +1,81 @@
+#include "bench/portwrites.h"
+
+#include <atomic>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_watchedFd{-1};
+
+// Filled only from the event-loop thread, which is the only one that writes to the port;
+// preallocated so that recording never allocates inside a write.
+constexpr std::size_t kCapacity = 1 << 17;
+std::vector<std::int64_t>& Record() {
+    static std::vector<std::int64_t> record = [] {
+        std::vector<std::int64_t> v;
+        v.reserve(kCapacity);
+        return v;
+    }();
+    return record;
+}
+
+std::int64_t NowNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+} // namespace
+
+// Interposes the C library's write(2) for every library of the process (the executable's
+// definition comes first in symbol lookup), so QSerialPort's own write is seen.
+extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
+    const ssize_t n = ::syscall(SYS_write, fd, buffer, count);
+    if (n > 0 && fd == g_watchedFd.load(std::memory_order_relaxed)) {
+        auto& record = Record();
+        if (record.size() < record.capacity())
+            record.push_back(NowNs());
+    }
+    return n;
+}
+
+namespace PortWrites {
+
+bool WatchDevice(const std::string& devicePath) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path target = fs::canonical(devicePath, ec);
+    if (ec)
+        return false;
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        const fs::path link = fs::read_symlink(entry.path(), linkError);
+        if (linkError || link != target)
+            continue;
+        const long fd = std::strtol(entry.path().filename().c_str(), nullptr, 10);
+        if (fd >= 0 && fd <= INT_MAX) {
+            g_watchedFd.store(static_cast<int>(fd));
+            return true;
+        }
+    }
+    g_watchedFd.store(-1);
+    return false;
+}
+
+void StopWatching() {
+    g_watchedFd.store(-1);
+}
+
+std::vector<std::int64_t> Take() {
+    std::vector<std::int64_t> taken = Record();
+    Record().clear();
+    return taken;
+}
+
+} // namespace PortWrites

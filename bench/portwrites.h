@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// When the request's bytes really reach the line. QSerialPort's write() only queues them;
+// the write(2) that hands them to the driver happens later on the event loop. The bench
+// wraps write(2) for the whole process and notes the time each call to the port's file
+// descriptor completed.
+namespace PortWrites {
+
+// Finds the descriptor this process holds open on the given device path and watches it
+// (again after every reopen). False when no such descriptor is open.
+bool WatchDevice(const std::string& devicePath);
+void StopWatching();
+
+// Completion times (CLOCK_MONOTONIC ns) of writes to the watched descriptor since the last
+// Take(), which empties the record.
+std::vector<std::int64_t> Take();
+
+} // namespace PortWrites

@@ -1,0 +1,96 @@
+// kv-startup-probe: starts the tool exactly as its entry does and reports, once the window
+// is on screen and painted, the CLOCK_MONOTONIC time and the memory then; then it exits.
+// The bench notes the time before it starts the probe, so the difference is the start-up
+// time from exec to the window shown.
+
+#include "serial/qtcommcontrol.h"
+#include "window/mainwindow.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTimer>
+#include <QWindow>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <string>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+std::int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+long long StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string wanted = std::string(field) + ':';
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(wanted, 0) == 0)
+            return std::stoll(line.substr(wanted.size()));
+    }
+    return 0;
+}
+
+// Waits for the window's first paint; the report runs once that paint has finished.
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(QWidget& window) : m_window(window) {}
+
+    void report(bool painted) {
+        if (m_reported)
+            return;
+        const QWindow* handle = m_window.windowHandle();
+        if (painted && !(handle && handle->isExposed())) {
+            m_seen = false; // painted before exposure: wait for the next paint
+            return;
+        }
+        m_reported = true;
+        const std::int64_t now = MonotonicNs();
+        std::printf("shown_ns=%lld rss_kb=%lld hwm_kb=%lld painted=%d\n",
+                    static_cast<long long>(now), StatusKb("VmRSS"), StatusKb("VmHWM"),
+                    painted ? 1 : 0);
+        std::fflush(stdout);
+        QCoreApplication::quit();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &m_window && event->type() == QEvent::Paint && !m_seen) {
+            m_seen = true;
+            QMetaObject::invokeMethod(this, [this] { report(true); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    bool m_seen = false;
+    bool m_reported = false;
+};
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"kv4627s-tool"_s);
+    QApplication::setApplicationVersion(u"14.11.13"_s);
+    QApplication::setApplicationDisplayName(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
+    QGuiApplication::setDesktopFileName(u"kv4627s-tool"_s);
+
+    QtCommControl port;
+    MainWindow window(port);
+    window.load();
+
+    FirstPaint watch(window);
+    window.installEventFilter(&watch);
+    // Should no paint ever come, report what there is rather than hang the bench.
+    QTimer::singleShot(10'000, &watch, [&watch] { watch.report(false); });
+
+    window.show();
+    return QApplication::exec();
+}

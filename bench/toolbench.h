@@ -1,0 +1,71 @@
+#pragma once
+
+#include "bench/forwardingcommcontrol.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <sys/resource.h>
+#include <vector>
+
+class MainWindow;
+class QApplication;
+
+// The tool as it runs for an operator, in this process: the real window over the real
+// serial control (with the recording decorator between them), shown on the offscreen
+// platform, with the poll timer's ticks noted on their way to the window's tick handler.
+class ToolBench {
+public:
+    struct CpuSample {
+        std::int64_t wallNs = 0;
+        std::int64_t cpuNs = 0; // user + system of this process
+    };
+
+    struct PollRun {
+        int baud = 0;
+        int intervalMs = 0;
+        double cpuPercent = 0;  // of one core, from the click on "循环" to the click on "停止"
+        double wallSeconds = 0;
+        std::int64_t cpuNs = 0;
+        std::vector<std::int64_t> ticks;  // Timer2's timeouts
+        std::vector<std::int64_t> writes; // the request's write(2) to the port completed
+        ForwardingCommControl::Record port;
+        QString pollCount;  // lblCounter at the end
+        QString eventCount; // lblErrCounter at the end
+    };
+
+    explicit ToolBench(const QString& devicePath);
+    ~ToolBench();
+
+    // Shows the window and waits until it is on screen; false if it never is.
+    bool show();
+    // The baud rate as the operator picks it from the list, which reopens the port.
+    bool selectBaud(int baud);
+    bool portOpen() const;
+
+    // Cyclic polling as the operator starts it, for the given time; the counters and
+    // records cover that run only.
+    // everyMinute, if given, is called after each full minute of polling (soak reports).
+    PollRun poll(int intervalMs, int seconds,
+                 const std::function<void(int minute)>& everyMinute = {});
+    // Runs the event loop with nothing to do but keep the port open.
+    CpuSample idle(int seconds);
+
+    // Soak helper: the counters' captions right now, and the records so far.
+    QString pollCount() const;
+    QString eventCount() const;
+
+    static void runEventLoopFor(int ms);
+    static CpuSample sample();
+
+private:
+    QString m_devicePath;
+    std::unique_ptr<QtCommControl> m_port;
+    std::unique_ptr<ForwardingCommControl> m_forward;
+    std::unique_ptr<MainWindow> m_window;
+    std::vector<std::int64_t> m_ticks;
+};
+
+// VmRSS and VmHWM of this process, in kB (0 when unreadable).
+std::int64_t StatusKb(const char* field);
