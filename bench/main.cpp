@@ -5,6 +5,7 @@
 //
 //   kv-bench [--seconds S] [--sim PATH] [--probe PATH]   the full table
 //   kv-bench --soak [--minutes M]                         long cyclic polling, memory per minute
+//   --sim-option ARG                                      passed on to the simulator
 
 #include "bench/childprocess.h"
 #include "bench/figures.h"
@@ -62,6 +63,7 @@ struct Options {
     std::string sim;
     std::string probe;
     std::string mbpoll = "/usr/bin/mbpoll";
+    std::vector<std::string> simOptions; // for looking into a figure, e.g. --no-pacing
 };
 
 // A scratch folder for the simulators' logs, removed at the end.
@@ -323,7 +325,7 @@ void AddPollRows(FigureTable& table, const PollFigures& p) {
 
 int RunSoak(const Options& o, const std::string& scratch) {
     Sensor sensor;
-    if (!sensor.start(o.sim, scratch + "/soak-sim.log", {}))
+    if (!sensor.start(o.sim, scratch + "/soak-sim.log", o.simOptions))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
     ToolBench tool(QString::fromStdString(sensor.pty()));
@@ -369,7 +371,9 @@ int RunFull(const Options& o, const std::string& scratch) {
     FigureTable table;
 
     Sensor sensor;
-    if (!sensor.start(o.sim, scratch + "/sim.log", {"--timestamps"}))
+    std::vector<std::string> simOptions{"--timestamps"};
+    simOptions.insert(simOptions.end(), o.simOptions.begin(), o.simOptions.end());
+    if (!sensor.start(o.sim, scratch + "/sim.log", simOptions))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
 
@@ -502,9 +506,13 @@ int main(int argc, char* argv[]) {
             o.sim = argv[++i];
         else if (arg == "--probe" && i + 1 < argc)
             o.probe = argv[++i];
+        else if (arg == "--sim-option" && i + 1 < argc)
+            o.simOptions.emplace_back(argv[++i]);
         else if (arg == "--help" || arg == "-h") {
-            say(u"Usage: kv-bench [--seconds S] [--sim PATH] [--probe PATH]\n"
-                u"       kv-bench --soak [--minutes M]"_s);
+            say(u"Usage: kv-bench [--seconds S] [--sim PATH] [--probe PATH] [--sim-option ARG]...\n"
+                u"       kv-bench --soak [--minutes M] [--sim-option ARG]...\n"
+                u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
+                u"byte-by-byte arrival of a paced reply costs."_s);
             return 0;
         } else
             fail(QString::fromStdString("unknown option '" + arg + "' (try --help)"));
