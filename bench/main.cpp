@@ -243,7 +243,9 @@ struct PollFigures {
     Spread outputToWrite;
     Spread replyToRows;
     Spread writeToRows;
+    Spread writeToReply; // the simulator's side: request written -> reply's last byte
     std::size_t unpairedReplies = 0;
+    std::size_t repliesSent = 0;
 };
 
 PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& replyTimes) {
@@ -259,15 +261,17 @@ PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& r
     p.outputToWrite = SpreadOf(PairedDelaysMs(run.port.outputs, run.writes));
     p.writeToRows = SpreadOf(PairedDelaysMs(run.writes, run.port.rowsUpdated));
     if (!run.ticks.empty()) {
-        // The replies to this run's requests.
+        // The replies to this run's requests; the next run starts well over 400 ms later.
         const std::int64_t from = run.ticks.front();
-        const std::int64_t to = run.ticks.back() + 2'000'000'000;
+        const std::int64_t to = run.ticks.back() + 400'000'000;
         std::vector<std::int64_t> mine;
         for (const std::int64_t t : replyTimes) {
             if (t >= from && t <= to)
                 mine.push_back(t);
         }
         p.replyToRows = SpreadOf(PairedDelaysMs(mine, run.port.rowsUpdated, &p.unpairedReplies));
+        p.writeToReply = SpreadOf(PairedDelaysMs(run.writes, mine));
+        p.repliesSent = mine.size();
     }
     p.run = std::move(run);
     return p;
@@ -289,8 +293,11 @@ void AddPollRows(FigureTable& table, const PollFigures& p) {
     table.section(u"Cyclic polling at %1 ms for %2 s, %3 baud"_s.arg(kIntervalMs)
                       .arg(Fixed(p.run.wallSeconds, 1))
                       .arg(baud));
-    table.add(u"polls sent / replies decoded"_s, u"%1 / %2"_s.arg(p.pollsSent).arg(p.decoded),
-              u"-"_s, u"info"_s);
+    table.add(u"polls sent / replies sent by the sensor / decoded"_s,
+              u"%1 / %2 / %3"_s.arg(p.pollsSent).arg(p.repliesSent).arg(p.decoded), u"-"_s,
+              u"info"_s);
+    table.add(u"communication events / reads that were no full reply"_s,
+              u"%1 / %2"_s.arg(p.run.port.events).arg(p.run.port.otherReads), u"-"_s, u"info"_s);
     const double line = LineTimeMs(baud);
     table.addChecked(u"replies lost"_s, QString::number(lost),
                      u"0 (line %1 ms < %2 ms interval)"_s.arg(Fixed(line, 1)).arg(kIntervalMs),
@@ -319,8 +326,17 @@ void AddPollRows(FigureTable& table, const PollFigures& p) {
     table.add(u"line time: 9 + 15 bytes x 10 bits + 2 ms turnaround"_s,
               u"%1 ms"_s.arg(Fixed(line, 1)), u"< %1 ms interval"_s.arg(kIntervalMs),
               line < kIntervalMs ? u"ok"_s : u"MISS"_s);
-    table.add(u"measured: request written -> rows updated"_s, Ms(p.writeToRows),
-              u"reply pacing + turnaround + (b)"_s, u"info"_s);
+    table.add(u"measured: request written -> reply's last byte (sensor)"_s,
+              Ms(p.writeToReply) + u", max %1 ms"_s.arg(Fixed(p.writeToReply.max, 1)),
+              u"reply pacing + turnaround"_s, u"info"_s);
+    table.add(u"measured: request written -> rows updated"_s,
+              Ms(p.writeToRows) + u", max %1 ms"_s.arg(Fixed(p.writeToRows.max, 1)),
+              u"the above + (b)"_s, u"info"_s);
+    if (p.unpairedReplies > 0)
+        // The sensor notes the time after its write returns; when it is preempted in between,
+        // the window may already have shown the reply, and the pair cannot be timed.
+        table.add(u"    replies not timed (rows updated before the sensor noted the time)"_s,
+                  QString::number(p.unpairedReplies), u"-"_s, u"info"_s);
 }
 
 int RunSoak(const Options& o, const std::string& scratch) {
