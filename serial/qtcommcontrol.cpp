@@ -8,6 +8,15 @@
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #endif
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
+namespace {
+// Read or write errors in a row, with no byte arriving in between, after which the device is
+// taken as gone even where the line itself cannot tell.
+constexpr int kErrorsBeforeGivingUp = 50;
+} // namespace
 
 QtCommControl::QtCommControl(QObject* parent)
     : CommControl(parent),
@@ -131,6 +140,7 @@ bool QtCommControl::setPortOpen(bool open) {
     }
     m_input.clear();
     m_overflowReported = false;
+    m_errorsWithoutData = 0;
     m_events.clear();
     takeLineErrorCounts(false);
     return true;
@@ -227,6 +237,8 @@ void QtCommControl::postReceiveIfDue() {
 
 void QtCommControl::onReadyRead() {
     const QByteArray chunk = m_port.readAll();
+    if (!chunk.isEmpty())
+        m_errorsWithoutData = 0;
     const qsizetype room = kInputCapacity - m_input.size();
     if (chunk.size() > room) {
         m_input.append(chunk.constData(), room);
@@ -247,6 +259,13 @@ void QtCommControl::onError(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
+        // A read finds nothing, and reports an error, when the input was discarded between
+        // the arrival notice and the read: the line is fine, so carry on.
+        if (!deviceGone() && ++m_errorsWithoutData < kErrorsBeforeGivingUp) {
+            m_port.clearError();
+            break;
+        }
+        [[fallthrough]];
     case QSerialPort::ResourceError:
         // The device has gone (adapter unplugged, other end of a pty closed). QSerialPort
         // would repeat the error from its read notifier at full speed while the port
@@ -258,6 +277,18 @@ void QtCommControl::onError(QSerialPort::SerialPortError error) {
     default:
         break;
     }
+}
+
+// A hung-up or failed line shows in the descriptor's state at once, without waiting.
+bool QtCommControl::deviceGone() const {
+#ifdef Q_OS_UNIX
+    pollfd line{static_cast<int>(m_port.handle()), POLLIN, 0};
+    if (::poll(&line, 1, 0) < 0)
+        return true;
+    return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#else
+    return true;
+#endif
 }
 
 // Qt 6 no longer reports parity, framing or break conditions. Linux drivers of real UARTs

@@ -50,6 +50,7 @@ private:
 
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
+    bool deviceGone() const;
     void closePort();
     bool receiveDue() const;
     void postReceiveIfDue();
@@ -64,6 +65,7 @@ private:
     QByteArray m_input;
     bool m_overflowReported = false;
     bool m_closing = false;
+    int m_errorsWithoutData = 0; // read/write errors since bytes last arrived
     QString m_lastError;
     CommEventQueue m_events;
 

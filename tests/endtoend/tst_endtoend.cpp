@@ -152,14 +152,12 @@ void TestEndToEnd::cyclicPolling() {
 }
 
 // The replies to a write (8 bytes) and to the address query (7 bytes) are longer than their
-// receive threshold of 6. Paced byte by byte, the last bytes can arrive just as the receive
-// event empties the input, which the serial control at present takes for a vanished device
-// (see the flood case of the fault tests). These two tests are about the handlers, so the
-// sensor sends each reply in one piece.
-const QStringList kWholeReplies{QStringLiteral("--steady"), QStringLiteral("--no-pacing")};
+// receive threshold of 6: paced byte by byte, the last bytes arrive just as the receive
+// event empties the input, which must leave the port open.
+const QStringList kPacedReplies{QStringLiteral("--steady")};
 
 void TestEndToEnd::calibrationWriteChangesNextPoll() {
-    LiveWindow& w = start(kWholeReplies);
+    LiveWindow& w = start(kPacedReplies);
     FrmMain& f = w.f();
 
     w.type(f.txtValue[2], QStringLiteral("1.5"));
@@ -172,6 +170,8 @@ void TestEndToEnd::calibrationWriteChangesNextPoll() {
     QTRY_VERIFY_WITH_TIMEOUT(f.txtState->toPlainText().startsWith(QLatin1String(" 01 06 0A 00 00 96")), 10000);
     QCOMPARE(f.txtSetID[0]->text(), QStringLiteral("1"));
     QCOMPARE(f.txtStationID->text(), QStringLiteral("1"));
+    QTest::qWait(100); // the last two bytes come in after the event has emptied the input
+    QVERIFY(w.portOpen());
     QCOMPARE(f.lblErrCounter->text(), QStringLiteral("1"));
     QCOMPARE(w.sensor.rxLines(), QStringList{QStringLiteral("rx ") + Spaced(write)});
 
@@ -187,7 +187,7 @@ void TestEndToEnd::calibrationWriteChangesNextPoll() {
 }
 
 void TestEndToEnd::addressReadRedirectsPolls() {
-    LiveWindow& w = start(kWholeReplies + QStringList{QStringLiteral("--address"), QStringLiteral("7")});
+    LiveWindow& w = start(kPacedReplies + QStringList{QStringLiteral("--address"), QStringLiteral("7")});
     FrmMain& f = w.f();
 
     w.click(f.cmdReadAdd);

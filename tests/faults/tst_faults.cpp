@@ -146,21 +146,9 @@ void TestFaults::flood() {
     QVERIFY(WaitUntilQuiet(f.lblErrCounter, 1500, 120000));
 
     // Noise arriving while the receive event empties the input must not be taken for a
-    // vanished device. The serial control does, today: QSerialPort reports a read error
-    // (EAGAIN, with a stale errno text) when a pending read notification finds the input
-    // already flushed, and the control closes the port as if the device were gone.
-    const bool portLost = !w.portOpen();
-    if (portLost)
-        QEXPECT_FAIL("", "serial control closes the port on a spurious read error after flushing input", Continue);
-    QVERIFY2(!portLost, qPrintable(w.port->lastError()));
-    // Until that is mended, the operator reopens the port (and the rest of the flood comes
-    // in) until it stays open.
-    for (int i = 0; i < 50 && !w.portOpen(); ++i) {
-        w.click(f.cmdCom);
-        QVERIFY(WaitUntilQuiet(f.lblErrCounter, 1500, 120000));
-    }
-    QVERIFY(w.portOpen());
-    w.messages.clear(); // notices of the lost port, if any
+    // vanished device: QSerialPort reports a read error when a pending read notification
+    // finds the input already flushed, and the line is fine all the same.
+    QVERIFY2(w.portOpen(), qPrintable(w.port->lastError()));
 
     const qint64 rssAfter = ProcStatusKb("VmRSS");
     const qint64 peakAfter = ProcStatusKb("VmHWM");
@@ -307,14 +295,10 @@ void TestFaults::noiseBeforeReply() {
     QTest::qWait(300);
     const QByteArray shown = BytesOfText(f.txtState->toPlainText());
     QVERIFY2(shown.size() >= 15 && sent.startsWith(shown), qPrintable(f.txtState->toPlainText()));
-    // The bytes after the threshold arrive while the receive event empties the input, the
-    // race that makes the serial control close the port (see flood). Expected to hold.
-    const bool portLost = !w.portOpen();
-    if (portLost)
-        QEXPECT_FAIL("", "serial control closes the port on a spurious read error after flushing input", Continue);
-    QVERIFY2(!portLost, qPrintable(w.port->lastError()));
-    // One receive event; a lost port adds its own event.
-    QCOMPARE(f.lblErrCounter->text(), portLost ? QStringLiteral("2") : QStringLiteral("1"));
+    // The bytes after the threshold arrive while the receive event empties the input; the
+    // port stays open all the same (see flood), and there is one receive event.
+    QVERIFY2(w.portOpen(), qPrintable(w.port->lastError()));
+    QCOMPARE(f.lblErrCounter->text(), QStringLiteral("1"));
 
     // Decoded from the start of the received bytes: the third noise byte is taken as the
     // byte count c, and the registers begin with the reply's own first bytes: 01 03 (259,

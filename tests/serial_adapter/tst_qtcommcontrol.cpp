@@ -159,6 +159,7 @@ private slots:
 
     void floodWithoutReaderStaysBounded();
     void floodWithReaderIsDeliveredWhole();
+    void discardingInputWhileBytesStreamKeepsPortOpen();
 
 private:
     std::unique_ptr<PtyPair> m_pty;
@@ -518,6 +519,26 @@ void TestQtCommControl::floodWithReaderIsDeliveredWhole() {
     QTRY_COMPARE_WITH_TIMEOUT(recorder.received.size(), burst.size(), 30000);
     QVERIFY(recorder.received == burst);
     QCOMPARE(recorder.kinds.count(CommControl::kCommEventReceive), recorder.kinds.size());
+}
+
+// The receive handler empties the input after each read. When that flush swallows bytes that
+// QSerialPort had already been told about, its next read finds nothing and reports a read
+// error: the line is fine, and the port must stay open.
+void TestQtCommControl::discardingInputWhileBytesStreamKeepsPortOpen() {
+    QtCommControl control;
+    QVERIFY(control.setPortOpen(true));
+    QVERIFY(control.setRThreshold(1));
+    EventRecorder recorder(control);
+    recorder.duringHandler = [&control] { control.setInBufferCount(0); };
+
+    const QByteArray chunk = pattern(4096);
+    for (int i = 0; i < 128 && control.portOpen().value_or(false); ++i)
+        QVERIFY(m_pty->write(chunk, [] { QCoreApplication::processEvents(); }));
+    QTest::qWait(200);
+
+    QVERIFY2(control.portOpen() == std::optional<bool>(true), qPrintable(control.lastError()));
+    QVERIFY(!recorder.kinds.contains(CommControl::kCommEventDeviceLost));
+    QVERIFY(recorder.kinds.contains(CommControl::kCommEventReceive));
 }
 
 QTEST_GUILESS_MAIN(TestQtCommControl)
