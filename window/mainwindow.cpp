@@ -128,6 +128,7 @@ QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& en
     combo->addItems(entries);
     combo->setCurrentIndex(-1); // designed with no entry selected, only the text
     combo->setEditText(text);
+    combo->lineEdit()->setCursorPosition(0); // a text wider than the field shows its start
     combo->setGeometry(ToPixels(at));
     combo->setAccessibleName(name);
     return combo;
