@@ -72,9 +72,9 @@ public:
     }
     void section(const QString& title) { m_rows.push_back({title, {}, {}, {}}); }
     int misses() const {
-        return static_cast<int>(std::count_if(m_rows.begin(), m_rows.end(), [](const QStringList& r) {
-            return r[3] == QLatin1String("MISS");
-        }));
+        return static_cast<int>(
+            std::count_if(m_rows.begin(), m_rows.end(),
+                          [](const QStringList& r) { return r[3] == QLatin1String("MISS"); }));
     }
     QString render() const;
 

@@ -62,7 +62,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &m_window && event->type() == QEvent::Paint && !m_seen) {
             m_seen = true;
-            QMetaObject::invokeMethod(this, [this] { report(true); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { report(true); }, Qt::QueuedConnection);
         }
         return false;
     }

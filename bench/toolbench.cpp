@@ -115,8 +115,8 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     runEventLoopFor(std::max(500, 4 * intervalMs)); // the last reply
     run.wallSeconds = static_cast<double>(after.wallNs - before.wallNs) / 1e9;
     run.cpuNs = after.cpuNs - before.cpuNs;
-    run.cpuPercent = 100.0 * static_cast<double>(run.cpuNs) /
-                     static_cast<double>(after.wallNs - before.wallNs);
+    run.cpuPercent =
+        100.0 * static_cast<double>(run.cpuNs) / static_cast<double>(after.wallNs - before.wallNs);
     run.ticks = std::move(m_ticks);
     m_ticks = {};
     m_ticks.reserve(1 << 16);

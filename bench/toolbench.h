@@ -25,7 +25,7 @@ public:
     struct PollRun {
         int baud = 0;
         int intervalMs = 0;
-        double cpuPercent = 0;  // of one core, from the click on "循环" to the click on "停止"
+        double cpuPercent = 0; // of one core, from the click on "循环" to the click on "停止"
         double wallSeconds = 0;
         std::int64_t cpuNs = 0;
         std::vector<std::int64_t> ticks;  // Timer2's timeouts
