@@ -208,6 +208,9 @@ bool QtCommControl::output(const QByteArray& bytes) {
         m_lastError = m_port.errorString();
         return false;
     }
+    // QSerialPort only queues the bytes and writes them on a later pass of the event loop,
+    // after any repaint: hand them to the driver now so the request leaves at once.
+    m_port.flush();
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "codec/reply.h"
 #include "serial/commcontrol.h"
 #include "window/frmmain.h"
+#include "window/showtext.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -26,14 +27,14 @@ void MSComm1_OnComm(FrmMain& f) {
     port.setInBufferCount(0);
 
     const DecodedReply d = DecodeReply(reply, f.ReplyMode, f.txtStartID->text());
-    f.txtState->setPlainText(d.ReceivedText);
+    ShowText(f.txtState, d.ReceivedText);
     for (const auto& [row, text] : d.RowTexts) {
         if (row >= 0 && row <= 4)
-            f.txtValue[static_cast<std::size_t>(row)]->setText(text);
+            ShowText(f.txtValue[static_cast<std::size_t>(row)], text);
     }
     if (d.AddressText) {
-        f.txtSetID[0]->setText(*d.AddressText);
-        f.txtStationID->setText(*d.AddressText);
+        ShowText(f.txtSetID[0], *d.AddressText);
+        ShowText(f.txtStationID, *d.AddressText);
     }
 
     f.imgConnected->raise();

@@ -6,6 +6,7 @@
 #include "serial/commcontrol.h"
 #include "window/frmmain.h"
 #include "window/requestsending.h"
+#include "window/showtext.h"
 #include "window/toolkittimer.h"
 
 #include <QLabel>
@@ -72,7 +73,7 @@ void Poll(FrmMain& f) {
         f.ReplyMode = request.ReplyMode;
         port.output(request.Bytes);
         f.SentText = FormatSentText(request.Bytes);
-        f.txtCommand->setPlainText(f.SentText);
+        ShowText(f.txtCommand, f.SentText);
     } else {
         ShowMessage(f, u"打开串口出错，请确定串口是否已被占用"_s);
         f.imgNotConnected->raise();
