@@ -238,7 +238,6 @@ struct PollFigures {
     double rate = 0;
     Spread tickToWrite;
     Spread tickToOutput;
-    Spread outputToWrite;
     Spread replyToRows;
     Spread writeToRows;
     Spread writeToReply; // the simulator's side: request written -> reply's last byte
@@ -256,7 +255,6 @@ PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& r
     }
     p.tickToWrite = SpreadOf(PairedDelaysMs(run.ticks, run.writes));
     p.tickToOutput = SpreadOf(PairedDelaysMs(run.ticks, run.port.outputs));
-    p.outputToWrite = SpreadOf(PairedDelaysMs(run.port.outputs, run.writes));
     p.writeToRows = SpreadOf(PairedDelaysMs(run.writes, run.port.rowsUpdated));
     if (!run.ticks.empty()) {
         // The replies to this run's requests; the next run starts well over 400 ms later.
@@ -314,7 +312,7 @@ void AddPollRows(FigureTable& table, const PollFigures& p) {
     table.addChecked(u"(a) tick -> request written"_s, Ms(p.tickToWrite), u"median <= 1 ms"_s,
                      p.tickToWrite.count > 0 && p.tickToWrite.median <= 1.0);
     table.add(u"    of which tick -> Output() done"_s, Ms(p.tickToOutput), u"-"_s, u"info"_s);
-    table.add(u"    of which Output() -> write(2)"_s, Ms(p.outputToWrite), u"-"_s, u"info"_s);
+    // The serial control hands the request to the driver inside Output().
     table.addChecked(u"(b) reply's last byte -> rows updated"_s, Ms(p.replyToRows),
                      u"median <= 1 ms"_s, p.replyToRows.count > 0 && p.replyToRows.median <= 1.0);
     const double added = p.tickToWrite.median + p.replyToRows.median;
