@@ -42,12 +42,6 @@ extern "C" void onStopSignal(int signal) {
 
 } // namespace
 
-std::int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 void ChildProcess::killAllFromSignal() {
     for (auto& slot : g_children) {
         const pid_t pid = slot.load();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/processclock.h"
+
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -46,4 +48,3 @@ private:
 // Reads one line from fd, waiting at most timeoutMs in all. Empty on timeout or EOF.
 std::string ReadLineWithin(int fd, int timeoutMs);
 
-std::int64_t MonotonicNs();

@@ -10,6 +10,7 @@
 #include "bench/childprocess.h"
 #include "bench/figures.h"
 #include "bench/toolbench.h"
+#include "window/applicationidentity.h"
 
 #include <QApplication>
 #include <algorithm>
@@ -547,8 +548,7 @@ int main(int argc, char* argv[]) {
         qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime));
     }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"kv4627s-tool"_s);
-    QApplication::setApplicationDisplayName(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
+    SetApplicationIdentity();
 
     return o.soak ? RunSoak(o, scratch.path()) : RunFull(o, scratch.path());
 }

@@ -3,7 +3,9 @@
 // The bench notes the time before it starts the probe, so the difference is the start-up
 // time from exec to the window shown.
 
+#include "bench/processclock.h"
 #include "serial/qtcommcontrol.h"
+#include "window/applicationidentity.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>
@@ -19,22 +21,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-std::int64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
-long long StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    const std::string wanted = std::string(field) + ':';
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(wanted, 0) == 0)
-            return std::stoll(line.substr(wanted.size()));
-    }
-    return 0;
-}
 
 // Waits for the window's first paint; the report runs once that paint has finished.
 class FirstPaint : public QObject {
@@ -52,7 +38,8 @@ public:
         m_reported = true;
         const std::int64_t now = MonotonicNs();
         std::printf("shown_ns=%lld rss_kb=%lld hwm_kb=%lld painted=%d\n",
-                    static_cast<long long>(now), StatusKb("VmRSS"), StatusKb("VmHWM"),
+                    static_cast<long long>(now), static_cast<long long>(StatusKb("VmRSS")),
+                    static_cast<long long>(StatusKb("VmHWM")),
                     painted ? 1 : 0);
         std::fflush(stdout);
         QCoreApplication::quit();
@@ -78,10 +65,7 @@ private:
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"kv4627s-tool"_s);
-    QApplication::setApplicationVersion(u"14.11.13"_s);
-    QApplication::setApplicationDisplayName(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
-    QGuiApplication::setDesktopFileName(u"kv4627s-tool"_s);
+    SetApplicationIdentity();
 
     QtCommControl port;
     MainWindow window(port);

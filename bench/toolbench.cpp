@@ -142,12 +142,3 @@ QString ToolBench::eventCount() const {
     return m_window->form().lblErrCounter->text();
 }
 
-std::int64_t StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
-    const std::string wanted = std::string(field) + ':';
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind(wanted, 0) == 0)
-            return std::stoll(line.substr(wanted.size()));
-    }
-    return 0;
-}

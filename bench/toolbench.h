@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bench/processclock.h"
+
 #include "bench/forwardingcommcontrol.h"
 
 #include <QString>
@@ -67,5 +69,3 @@ private:
     std::vector<std::int64_t> m_ticks;
 };
 
-// VmRSS and VmHWM of this process, in kB (0 when unreadable).
-std::int64_t StatusKb(const char* field);

@@ -1,0 +1,21 @@
+#include "bench/processclock.h"
+
+#include <ctime>
+#include <fstream>
+#include <string>
+
+std::int64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::int64_t StatusKb(const char* field) {
+    std::ifstream status("/proc/self/status");
+    const std::string wanted = std::string(field) + ':';
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind(wanted, 0) == 0)
+            return std::stoll(line.substr(wanted.size()));
+    }
+    return 0;
+}
