@@ -25,8 +25,9 @@ QString PortTooltip(int n) {
 #ifdef Q_OS_WIN
     return path;
 #else
-    const QString presence =
-        QFileInfo::exists(path) ? QStringLiteral("(present)") : QStringLiteral("(not present)");
-    return QStringLiteral("COM%1 \u2192 %2 %3").arg(n).arg(path, presence);
+    // The window speaks Chinese: "device present" / "device not present".
+    const QString presence = QFileInfo::exists(path) ? QStringLiteral("（设备存在）")
+                                                     : QStringLiteral("（设备不存在）");
+    return QStringLiteral("COM%1 \u2192 %2%3").arg(n).arg(path, presence);
 #endif
 }

@@ -22,13 +22,13 @@ void TestPortNames::mapping_data() {
     QTest::newRow("COM10 unmapped is ttyS9") << 10 << 0 << QString() << "/dev/ttyS9" << QString();
     QTest::newRow("COM25 unmapped is ttyS24") << 25 << 0 << QString() << "/dev/ttyS24" << QString();
     QTest::newRow("COM1 mapped, device present")
-        << 1 << 1 << present << present << QStringLiteral("COM1 \u2192 <present> (present)");
+        << 1 << 1 << present << present << QStringLiteral("COM1 \u2192 <present>（设备存在）");
     QTest::newRow("COM10 mapped, device missing")
         << 10 << 10 << "/nonexistent/ttyUSB7"
         << "/nonexistent/ttyUSB7"
-        << QStringLiteral("COM10 \u2192 /nonexistent/ttyUSB7 (not present)");
+        << QStringLiteral("COM10 \u2192 /nonexistent/ttyUSB7（设备不存在）");
     QTest::newRow("COM25 mapped, device present")
-        << 25 << 25 << present << present << QStringLiteral("COM25 \u2192 <present> (present)");
+        << 25 << 25 << present << present << QStringLiteral("COM25 \u2192 <present>（设备存在）");
     QTest::newRow("COM1 with an empty variable falls back")
         << 1 << 1 << QString() << "/dev/ttyS0" << QString();
     QTest::newRow("COM2 mapped leaves COM1 alone") << 1 << 2 << "/dev/ttyUSB0"
