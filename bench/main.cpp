@@ -10,6 +10,7 @@
 #include "bench/childprocess.h"
 #include "bench/figures.h"
 #include "bench/toolbench.h"
+#include "bench/widgetfloor.h"
 #include "window/applicationidentity.h"
 
 #include <QApplication>
@@ -61,6 +62,7 @@ struct Options {
     int idleSeconds = 10;
     int startupRuns = 10;
     int mbpollSeconds = 20;
+    int floorSeconds = 20;
     std::string sim;
     std::string probe;
     std::string mbpoll = "/usr/bin/mbpoll";
@@ -419,11 +421,20 @@ int RunFull(const Options& o, const std::string& scratch) {
             polls.push_back(Summarise(std::move(run), replies));
     }
 
+    say(u"A bare Qt window making the same widget updates: %1 s ..."_s.arg(o.floorSeconds));
+    const double floorPercent = MeasureWidgetFloorPercent(o.floorSeconds);
+
     say(u"mbpoll -l 100 against the simulator: %1 s ..."_s.arg(o.mbpollSeconds));
     const MbpollFigures mb = MeasureMbpoll(o, o.sim, scratch);
 
     for (const PollFigures& p : polls)
         AddPollRows(table, p);
+
+    table.section(u"Floor: a bare Qt window, the same widget updates every 50 ms, no port"_s);
+    table.add(u"CPU of the bare window"_s,
+              u"%1 % of a core (%2 ms per cycle)"_s.arg(Fixed(floorPercent, 2),
+                                                        Fixed(floorPercent / 2.0, 3)),
+              u"what the text boxes and lamps cost"_s, u"info"_s);
 
     table.section(u"Idle and memory"_s);
     const double idlePercent =
