@@ -26,8 +26,8 @@ QString PortTooltip(int n) {
     return path;
 #else
     // The window speaks Chinese: "device present" / "device not present".
-    const QString presence = QFileInfo::exists(path) ? QStringLiteral("（设备存在）")
-                                                     : QStringLiteral("（设备不存在）");
+    const QString presence =
+        QFileInfo::exists(path) ? QStringLiteral("（设备存在）") : QStringLiteral("（设备不存在）");
     return QStringLiteral("COM%1 \u2192 %2%3").arg(n).arg(path, presence);
 #endif
 }

@@ -15,8 +15,8 @@ class QWidget;
 class ToolkitTimer;
 
 enum class MessageKind {
-    Notice,        // text, OK, no icon, the application's title
-    OpenFailed,    // warning icon, title "出错提示"
+    Notice,     // text, OK, no icon, the application's title
+    OpenFailed, // warning icon, title "出错提示"
 };
 
 // The window as its handlers see it: the designed controls under their design names, the
@@ -26,11 +26,11 @@ struct FrmMain {
     QWidget* frmMain = nullptr;
 
     // Serial port settings
-    QComboBox* Combo1 = nullptr; // port list COM1..COM25
-    QComboBox* Combo2 = nullptr; // baud rates
-    QComboBox* Combo3 = nullptr; // parity, display only
-    QComboBox* Combo4 = nullptr; // data bits, display only
-    QComboBox* Combo5 = nullptr; // stop bits, display only
+    QComboBox* Combo1 = nullptr;     // port list COM1..COM25
+    QComboBox* Combo2 = nullptr;     // baud rates
+    QComboBox* Combo3 = nullptr;     // parity, display only
+    QComboBox* Combo4 = nullptr;     // data bits, display only
+    QComboBox* Combo5 = nullptr;     // stop bits, display only
     QPushButton* cmdCom = nullptr;   // open
     QPushButton* Command1 = nullptr; // close
     QPlainTextEdit* txtCommand = nullptr;

@@ -25,9 +25,9 @@ const QString kClosedMessage = u"打开串口出错，请确定串口是否已�
 const QString kIntervalTextMessage = u"你输入的定时时长格式有误，应该为数字，值范围为100-60000!"_s;
 const QString kIntervalRangeMessage = u"你输入的定时时长格式有误，应该为数字，值范围为50-60000!"_s;
 
-const QStringList kPollLog{u"InBufferCount=0"_s, u"InputLen=0"_s, u"InputMode=1"_s,
-                           u"RThreshold=0"_s, u"RThreshold=15"_s,
-                           u"Output=01 03 00 00 00 05 85 C9 00"_s};
+const QStringList kPollLog{u"InBufferCount=0"_s, u"InputLen=0"_s,
+                           u"InputMode=1"_s,     u"RThreshold=0"_s,
+                           u"RThreshold=15"_s,   u"Output=01 03 00 00 00 05 85 C9 00"_s};
 
 void setPollFields(FrmMain& f, const QString& station, const QString& function,
                    const QString& length, const QString& start) {
@@ -85,21 +85,65 @@ void TestPolling::inputChecksInOrder_data() {
     QTest::addColumn<QString>("start");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("all four empty: only the address") << "" << "" << "" << "" << kStationMessage;
-    QTest::newRow("address letters") << "a1" << "3" << "5" << "0" << kStationMessage;
-    QTest::newRow("address inf") << "inf" << "3" << "5" << "0" << kStationMessage;
-    QTest::newRow("address 1e400") << "1e400" << "3" << "5" << "0" << kStationMessage;
-    QTest::newRow("address full-width digit") << u"１"_s << "3" << "5" << "0" << kStationMessage;
-    QTest::newRow("function empty") << "1" << "" << "x" << "y" << kFunctionMessage;
-    QTest::newRow("function nan") << "1" << "nan" << "5" << "0" << kFunctionMessage;
-    QTest::newRow("length before start") << "1" << "3" << "five" << "zero" << kLengthMessage;
-    QTest::newRow("start letters") << "1" << "3" << "5" << "0x10" << kStartMessage;
-    QTest::newRow("start grouped 1,000") << "1" << "3" << "5" << "1,000" << kStartMessage;
-    QTest::newRow("length 9") << "1" << "3" << "9" << "0" << kLengthRangeMessage;
-    QTest::newRow("length 0") << "1" << "3" << "0" << "0" << kLengthRangeMessage;
-    QTest::newRow("length 0.5") << "1" << "3" << "0.5" << "0" << kLengthRangeMessage;
-    QTest::newRow("length -1") << "1" << "3" << "-1" << "0" << kLengthRangeMessage;
-    QTest::newRow("length 1e9") << "1" << "3" << "1e9" << "0" << kLengthRangeMessage;
+    QTest::newRow("all four empty: only the address") << ""
+                                                      << ""
+                                                      << ""
+                                                      << "" << kStationMessage;
+    QTest::newRow("address letters") << "a1"
+                                     << "3"
+                                     << "5"
+                                     << "0" << kStationMessage;
+    QTest::newRow("address inf") << "inf"
+                                 << "3"
+                                 << "5"
+                                 << "0" << kStationMessage;
+    QTest::newRow("address 1e400") << "1e400"
+                                   << "3"
+                                   << "5"
+                                   << "0" << kStationMessage;
+    QTest::newRow("address full-width digit") << u"１"_s << "3"
+                                              << "5"
+                                              << "0" << kStationMessage;
+    QTest::newRow("function empty") << "1"
+                                    << ""
+                                    << "x"
+                                    << "y" << kFunctionMessage;
+    QTest::newRow("function nan") << "1"
+                                  << "nan"
+                                  << "5"
+                                  << "0" << kFunctionMessage;
+    QTest::newRow("length before start") << "1"
+                                         << "3"
+                                         << "five"
+                                         << "zero" << kLengthMessage;
+    QTest::newRow("start letters") << "1"
+                                   << "3"
+                                   << "5"
+                                   << "0x10" << kStartMessage;
+    QTest::newRow("start grouped 1,000") << "1"
+                                         << "3"
+                                         << "5"
+                                         << "1,000" << kStartMessage;
+    QTest::newRow("length 9") << "1"
+                              << "3"
+                              << "9"
+                              << "0" << kLengthRangeMessage;
+    QTest::newRow("length 0") << "1"
+                              << "3"
+                              << "0"
+                              << "0" << kLengthRangeMessage;
+    QTest::newRow("length 0.5") << "1"
+                                << "3"
+                                << "0.5"
+                                << "0" << kLengthRangeMessage;
+    QTest::newRow("length -1") << "1"
+                               << "3"
+                               << "-1"
+                               << "0" << kLengthRangeMessage;
+    QTest::newRow("length 1e9") << "1"
+                                << "3"
+                                << "1e9"
+                                << "0" << kLengthRangeMessage;
 }
 
 void TestPolling::inputChecksInOrder() {
@@ -138,19 +182,40 @@ void TestPolling::requestBytesFromFields_data() {
     QTest::addColumn<int>("threshold");
 
     // CRCs from an independent Modbus implementation.
-    QTest::newRow("station 2, count 8") << "2" << "3" << "8" << "0"
+    QTest::newRow("station 2, count 8") << "2"
+                                        << "3"
+                                        << "8"
+                                        << "0"
                                         << "02 03 00 00 00 08 44 3F 00" << 21;
-    QTest::newRow("station 300 goes out as 0") << "300" << "3" << "5" << "0"
+    QTest::newRow("station 300 goes out as 0") << "300"
+                                               << "3"
+                                               << "5"
+                                               << "0"
                                                << "00 03 00 00 00 05 84 18 00" << 15;
-    QTest::newRow("count 8.9 is 8") << "1" << "3" << "8.9" << "0"
+    QTest::newRow("count 8.9 is 8") << "1"
+                                    << "3"
+                                    << "8.9"
+                                    << "0"
                                     << "01 03 00 00 00 08 44 0C 00" << 21;
-    QTest::newRow("blanks and sign: ' +2 '") << " +2 " << "3" << "1" << "0"
-                                            << "02 03 00 00 00 01 84 39 00" << 7;
-    QTest::newRow("exponent 1e1 is 10") << "1e1" << "3" << "1" << "0"
+    QTest::newRow("blanks and sign: ' +2 '") << " +2 "
+                                             << "3"
+                                             << "1"
+                                             << "0"
+                                             << "02 03 00 00 00 01 84 39 00" << 7;
+    QTest::newRow("exponent 1e1 is 10") << "1e1"
+                                        << "3"
+                                        << "1"
+                                        << "0"
                                         << "0A 03 00 00 00 01 85 71 00" << 7;
-    QTest::newRow("function 3.5 rounds to 4") << "1" << "3.5" << "1" << "0"
+    QTest::newRow("function 3.5 rounds to 4") << "1"
+                                              << "3.5"
+                                              << "1"
+                                              << "0"
                                               << "01 04 00 00 00 01 31 CA 00" << 7;
-    QTest::newRow("start -1 goes out as 0") << "1" << "3" << "1" << "-1"
+    QTest::newRow("start -1 goes out as 0") << "1"
+                                            << "3"
+                                            << "1"
+                                            << "-1"
                                             << "01 03 00 00 00 01 84 0A 00" << 7;
 }
 
@@ -204,10 +269,9 @@ void TestPolling::unreadablePortStateIsTreatedAsOpen() {
     comDoOnce_Click(w.f);
 
     QVERIFY(w.messages.isEmpty());
-    QCOMPARE(w.port.log,
-             (QStringList{u"InBufferCount=0"_s, u"InputLen=0 (failed)"_s, u"InputMode=1"_s,
-                          u"RThreshold=0"_s, u"RThreshold=15"_s,
-                          u"Output=01 03 00 00 00 05 85 C9 00"_s}));
+    QCOMPARE(w.port.log, (QStringList{u"InBufferCount=0"_s, u"InputLen=0 (failed)"_s,
+                                      u"InputMode=1"_s, u"RThreshold=0"_s, u"RThreshold=15"_s,
+                                      u"Output=01 03 00 00 00 05 85 C9 00"_s}));
     QCOMPARE(w.f.txtCommand->toPlainText(), u"01 03 00 00 00 05 85 C9 00 "_s);
 }
 

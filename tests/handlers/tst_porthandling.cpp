@@ -79,7 +79,8 @@ void TestPortHandling::startUpWithPortOneUnavailableIsSilent() {
     w.window.load();
 
     QVERIFY(w.port.log.contains(u"PortOpen=true (failed)"_s));
-    QCOMPARE(w.port.log.mid(w.port.log.size() - 2), (QStringList{u"RThreshold=1"_s, u"InputMode=1"_s}));
+    QCOMPARE(w.port.log.mid(w.port.log.size() - 2),
+             (QStringList{u"RThreshold=1"_s, u"InputMode=1"_s}));
     QVERIFY(!w.port.open);
     QVERIFY(w.f.LinkReady);
     QVERIFY(w.messages.isEmpty());
@@ -88,9 +89,9 @@ void TestPortHandling::startUpWithPortOneUnavailableIsSilent() {
 
 void TestPortHandling::startUpSurvivesEveryFailingPortStep_data() {
     QTest::addColumn<QString>("operation");
-    for (const char* op : {"CommPort", "Settings", "InputMode", "InputLen", "InBufferCount",
-                           "OutBufferCount", "SThreshold", "RThreshold", "PortOpen", "PortOpen?",
-                           "CommPort?"})
+    for (const char* op :
+         {"CommPort", "Settings", "InputMode", "InputLen", "InBufferCount", "OutBufferCount",
+          "SThreshold", "RThreshold", "PortOpen", "PortOpen?", "CommPort?"})
         QTest::newRow(op) << QString::fromLatin1(op);
 }
 
@@ -114,18 +115,18 @@ void TestPortHandling::portSelectionClosesThenOpensChosenPort_data() {
 
     QTest::newRow("COM5 free: old port closed, new one opened")
         << 4 << QSet<int>{}
-        << QStringList{u"PortOpen=false"_s, u"CommPort=5"_s, u"Settings=9600,N,8,1"_s,
-                       u"PortOpen=true"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
+        << QStringList{u"PortOpen=false"_s, u"CommPort=5"_s,   u"Settings=9600,N,8,1"_s,
+                       u"PortOpen=true"_s,  u"RThreshold=1"_s, u"InputMode=1"_s}
         << true;
     QTest::newRow("COM25 missing: both closed, nothing reported")
         << 24 << QSet<int>{25}
-        << QStringList{u"PortOpen=false"_s, u"CommPort=25"_s, u"Settings=9600,N,8,1"_s,
+        << QStringList{u"PortOpen=false"_s,         u"CommPort=25"_s,  u"Settings=9600,N,8,1"_s,
                        u"PortOpen=true (failed)"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
         << false;
     QTest::newRow("COM1 again: closed and reopened")
         << 0 << QSet<int>{}
-        << QStringList{u"PortOpen=false"_s, u"CommPort=1"_s, u"Settings=9600,N,8,1"_s,
-                       u"PortOpen=true"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
+        << QStringList{u"PortOpen=false"_s, u"CommPort=1"_s,   u"Settings=9600,N,8,1"_s,
+                       u"PortOpen=true"_s,  u"RThreshold=1"_s, u"InputMode=1"_s}
         << true;
 }
 
@@ -158,36 +159,36 @@ void TestPortHandling::portSelectionSkipsFailingSteps_data() {
 
     // Still open on COM1: the port cannot change, and the handler stops at "already open"
     // before it would permit polling.
-    QTest::newRow("close fails")
-        << u"PortOpen"_s
-        << QStringList{u"PortOpen=false (failed)"_s, u"CommPort=3 (failed)"_s,
-                       u"Settings=9600,N,8,1"_s}
-        << 1 << false;
+    QTest::newRow("close fails") << u"PortOpen"_s
+                                 << QStringList{u"PortOpen=false (failed)"_s,
+                                                u"CommPort=3 (failed)"_s, u"Settings=9600,N,8,1"_s}
+                                 << 1 << false;
     QTest::newRow("CommPort fails")
         << u"CommPort"_s
         << QStringList{u"PortOpen=false"_s, u"CommPort=3 (failed)"_s, u"Settings=9600,N,8,1"_s,
-                       u"PortOpen=true"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
+                       u"PortOpen=true"_s,  u"RThreshold=1"_s,        u"InputMode=1"_s}
         << 1 << true;
     QTest::newRow("reading CommPort back fails")
         << u"CommPort?"_s
-        << QStringList{u"PortOpen=false"_s, u"CommPort=3"_s, u"Settings=9600,N,8,1"_s,
-                       u"PortOpen=true"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
+        << QStringList{u"PortOpen=false"_s, u"CommPort=3"_s,   u"Settings=9600,N,8,1"_s,
+                       u"PortOpen=true"_s,  u"RThreshold=1"_s, u"InputMode=1"_s}
         << 1 << true;
     QTest::newRow("Settings fails")
         << u"Settings"_s
-        << QStringList{u"PortOpen=false"_s, u"CommPort=3"_s, u"Settings=9600,N,8,1 (failed)"_s,
-                       u"PortOpen=true"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
+        << QStringList{u"PortOpen=false"_s, u"CommPort=3"_s,   u"Settings=9600,N,8,1 (failed)"_s,
+                       u"PortOpen=true"_s,  u"RThreshold=1"_s, u"InputMode=1"_s}
         << 3 << true;
     QTest::newRow("RThreshold fails")
-        << u"RThreshold"_s
-        << QStringList{u"PortOpen=false"_s, u"CommPort=3"_s, u"Settings=9600,N,8,1"_s,
-                       u"PortOpen=true"_s, u"RThreshold=1 (failed)"_s, u"InputMode=1"_s}
+        << u"RThreshold"_s << QStringList{u"PortOpen=false"_s,        u"CommPort=3"_s,
+                                          u"Settings=9600,N,8,1"_s,   u"PortOpen=true"_s,
+                                          u"RThreshold=1 (failed)"_s, u"InputMode=1"_s}
         << 3 << true;
     QTest::newRow("reading PortOpen fails")
         << u"PortOpen?"_s
         << QStringList{u"CommPort=3 (failed)"_s, u"Settings=9600,N,8,1"_s,
                        u"PortOpen=true (failed)"_s, u"RThreshold=1"_s, u"InputMode=1"_s}
-        << 1 << true; // unknown state counts as closed: no close, and the open of an open port fails
+        << 1
+        << true; // unknown state counts as closed: no close, and the open of an open port fails
 }
 
 void TestPortHandling::portSelectionSkipsFailingSteps() {
@@ -266,8 +267,7 @@ void TestPortHandling::baudSelectionReopensOnlyAnOpenPort_data() {
     QTest::addColumn<QStringList>("expectedLog");
 
     QTest::newRow("open: reopened at the new rate")
-        << true
-        << QStringList{u"PortOpen=false"_s, u"Settings=19200,N,8,1"_s, u"PortOpen=true"_s};
+        << true << QStringList{u"PortOpen=false"_s, u"Settings=19200,N,8,1"_s, u"PortOpen=true"_s};
     QTest::newRow("closed: kept for the next open")
         << false << QStringList{u"Settings=19200,N,8,1"_s};
 }
@@ -303,16 +303,14 @@ void TestPortHandling::openButton_data() {
     QTest::addColumn<bool>("warned");
 
     QTest::newRow("closed: settings, then open")
-        << false << QString()
-        << QStringList{u"Settings=9600,N,8,1"_s, u"PortOpen=true"_s} << true << u"imgConnected"_s
-        << false;
+        << false << QString() << QStringList{u"Settings=9600,N,8,1"_s, u"PortOpen=true"_s} << true
+        << u"imgConnected"_s << false;
     QTest::newRow("open: closed and reopened")
         << true << QString() << QStringList{u"PortOpen=false"_s, u"PortOpen=true"_s} << true
         << u"imgConnected"_s << false;
     QTest::newRow("held by another program: warning, stays closed")
-        << false << u"open"_s
-        << QStringList{u"Settings=9600,N,8,1"_s, u"PortOpen=true (failed)"_s} << false
-        << u"imgNotConnected"_s << true;
+        << false << u"open"_s << QStringList{u"Settings=9600,N,8,1"_s, u"PortOpen=true (failed)"_s}
+        << false << u"imgNotConnected"_s << true;
     QTest::newRow("settings refused: no open attempted")
         << false << u"Settings"_s << QStringList{u"Settings=9600,N,8,1 (failed)"_s} << false
         << u"imgNotConnected"_s << true;

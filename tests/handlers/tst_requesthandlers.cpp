@@ -25,8 +25,8 @@ const QString kAddressZero = u"请指定正确的设备地址，正确值范围�
 const QString kTargetAbove250 = u"请指定正确的设备地址，正确值范围为1-250!"_s;
 
 QStringList RequestLog(const QString& frame) {
-    return {u"InBufferCount=0"_s, u"InputLen=0"_s, u"InputMode=1"_s, u"RThreshold=0"_s,
-            u"RThreshold=6"_s, u"Output="_s + frame};
+    return {u"InBufferCount=0"_s, u"InputLen=0"_s,   u"InputMode=1"_s,
+            u"RThreshold=0"_s,    u"RThreshold=6"_s, u"Output="_s + frame};
 }
 
 // Leaves a previous request and reply on display, so a refused input can be seen to keep them.
@@ -65,25 +65,38 @@ void TestRequestHandlers::parameterWriteSends_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("frame");
 
-    QTest::newRow("temperature offset 1.23") << "C" << 0 << "1.23" << "FA 06 0A 00 00 7B DF BA";
-    QTest::newRow("humidity offset -1") << "C" << 1 << "-1" << "FA 06 0A 02 FF 9C 7F C0";
-    QTest::newRow("baud 9600") << "C" << 2 << "9600" << "FA 06 0A 04 25 80 C5 68";
-    QTest::newRow("offset 10, upper bound") << "C" << 0 << "10" << "FA 06 0A 00 03 E8 9F 27";
-    QTest::newRow("offset -10, lower bound") << "C" << 0 << "-10" << "FA 06 0A 00 FC 18 DE 93";
-    QTest::newRow("10.00000001 is 10 in single precision")
-        << "C" << 0 << "10.00000001" << "FA 06 0A 00 03 E8 9F 27";
-    QTest::newRow("-1.23499 in float steps is FF 84")
-        << "C" << 1 << "-1.23499" << "FA 06 0A 02 FF 84 7F CA";
-    QTest::newRow("-0.004 rounds to 00 00") << "C" << 1 << "-0.004" << "FA 06 0A 02 00 00 3E 59";
-    QTest::newRow("baud 2.4e3 is 2400") << "C" << 2 << "2.4e3" << "FA 06 0A 04 09 60 D8 20";
-    QTest::newRow("blanks and plus sign") << "C" << 0 << " +1.5 " << "FA 06 0A 00 00 96 1F F7";
-    QTest::newRow("comma locale 1,5") << "de_DE" << 0 << "1,5" << "FA 06 0A 00 00 96 1F F7";
-    QTest::newRow("hidden row 3, unscaled 4000") << "C" << 3 << "4000" << "FA 06 0A 06 0F A0 7A 10";
-    QTest::newRow("hidden row 3, -1 as two's complement")
-        << "C" << 3 << "-1" << "FA 06 0A 06 FF FF 7E 28";
-    QTest::newRow("hidden row 4, 65535") << "C" << 4 << "65535" << "FA 06 0A 08 FF FF 1F EB";
-    QTest::newRow("hidden row 5, 32768") << "C" << 5 << "32768" << "FA 06 0A 0A 80 00 DE 5B";
-    QTest::newRow("hidden row 5, 0") << "C" << 5 << "0" << "FA 06 0A 0A 00 00 BF 9B";
+    QTest::newRow("temperature offset 1.23") << "C" << 0 << "1.23"
+                                             << "FA 06 0A 00 00 7B DF BA";
+    QTest::newRow("humidity offset -1") << "C" << 1 << "-1"
+                                        << "FA 06 0A 02 FF 9C 7F C0";
+    QTest::newRow("baud 9600") << "C" << 2 << "9600"
+                               << "FA 06 0A 04 25 80 C5 68";
+    QTest::newRow("offset 10, upper bound") << "C" << 0 << "10"
+                                            << "FA 06 0A 00 03 E8 9F 27";
+    QTest::newRow("offset -10, lower bound") << "C" << 0 << "-10"
+                                             << "FA 06 0A 00 FC 18 DE 93";
+    QTest::newRow("10.00000001 is 10 in single precision") << "C" << 0 << "10.00000001"
+                                                           << "FA 06 0A 00 03 E8 9F 27";
+    QTest::newRow("-1.23499 in float steps is FF 84") << "C" << 1 << "-1.23499"
+                                                      << "FA 06 0A 02 FF 84 7F CA";
+    QTest::newRow("-0.004 rounds to 00 00") << "C" << 1 << "-0.004"
+                                            << "FA 06 0A 02 00 00 3E 59";
+    QTest::newRow("baud 2.4e3 is 2400") << "C" << 2 << "2.4e3"
+                                        << "FA 06 0A 04 09 60 D8 20";
+    QTest::newRow("blanks and plus sign") << "C" << 0 << " +1.5 "
+                                          << "FA 06 0A 00 00 96 1F F7";
+    QTest::newRow("comma locale 1,5") << "de_DE" << 0 << "1,5"
+                                      << "FA 06 0A 00 00 96 1F F7";
+    QTest::newRow("hidden row 3, unscaled 4000") << "C" << 3 << "4000"
+                                                 << "FA 06 0A 06 0F A0 7A 10";
+    QTest::newRow("hidden row 3, -1 as two's complement") << "C" << 3 << "-1"
+                                                          << "FA 06 0A 06 FF FF 7E 28";
+    QTest::newRow("hidden row 4, 65535") << "C" << 4 << "65535"
+                                         << "FA 06 0A 08 FF FF 1F EB";
+    QTest::newRow("hidden row 5, 32768") << "C" << 5 << "32768"
+                                         << "FA 06 0A 0A 80 00 DE 5B";
+    QTest::newRow("hidden row 5, 0") << "C" << 5 << "0"
+                                     << "FA 06 0A 0A 00 00 BF 9B";
 }
 
 void TestRequestHandlers::parameterWriteSends() {
@@ -237,25 +250,54 @@ void TestRequestHandlers::addressChange_data() {
     QTest::addColumn<QString>("message"); // empty: sent
     QTest::addColumn<QString>("frame");
 
-    QTest::newRow("1 to 5") << "1" << "5" << "" << "01 06 0B 00 00 05 4B ED";
-    QTest::newRow("present 1.7 goes out as 1") << "1.7" << "5" << "" << "01 06 0B 00 00 05 4B ED";
-    QTest::newRow("target 250.9 goes out as 250") << "1" << "250.9" << "" << "01 06 0B 00 00 FA 0B AD";
-    QTest::newRow("present 255 passes") << "255" << "1" << "" << "FF 06 0B 00 00 01 5F F0";
-    QTest::newRow("present 251 passes") << "251" << "1" << "" << "FB 06 0B 00 00 01 5E 74";
-    QTest::newRow("both malformed: present first") << "x" << "y" << kPresentMalformed << "";
-    QTest::newRow("present empty") << "" << "5" << kPresentMalformed << "";
-    QTest::newRow("target empty") << "1" << "" << kTargetMalformed << "";
-    QTest::newRow("target nan") << "1" << "nan" << kTargetMalformed << "";
-    QTest::newRow("present 0") << "0" << "5" << kAddressZero << "";
-    QTest::newRow("present 0.5 is 0") << "0.5" << "5" << kAddressZero << "";
-    QTest::newRow("target 0") << "1" << "0" << kAddressZero << "";
-    QTest::newRow("present 0, target 300: zero test first") << "0" << "300" << kAddressZero << "";
-    QTest::newRow("target 251") << "1" << "251" << kTargetAbove250 << "";
-    QTest::newRow("target 1e300") << "1" << "1e300" << kTargetAbove250 << "";
-    QTest::newRow("present 256 does not fit a byte") << "256" << "5" << kAddressZero << "";
-    QTest::newRow("present -1") << "-1" << "5" << kAddressZero << "";
-    QTest::newRow("present -0.5 floors to -1") << "-0.5" << "5" << kAddressZero << "";
-    QTest::newRow("target -3") << "1" << "-3" << kAddressZero << "";
+    QTest::newRow("1 to 5") << "1"
+                            << "5"
+                            << ""
+                            << "01 06 0B 00 00 05 4B ED";
+    QTest::newRow("present 1.7 goes out as 1") << "1.7"
+                                               << "5"
+                                               << ""
+                                               << "01 06 0B 00 00 05 4B ED";
+    QTest::newRow("target 250.9 goes out as 250") << "1"
+                                                  << "250.9"
+                                                  << ""
+                                                  << "01 06 0B 00 00 FA 0B AD";
+    QTest::newRow("present 255 passes") << "255"
+                                        << "1"
+                                        << ""
+                                        << "FF 06 0B 00 00 01 5F F0";
+    QTest::newRow("present 251 passes") << "251"
+                                        << "1"
+                                        << ""
+                                        << "FB 06 0B 00 00 01 5E 74";
+    QTest::newRow("both malformed: present first") << "x"
+                                                   << "y" << kPresentMalformed << "";
+    QTest::newRow("present empty") << ""
+                                   << "5" << kPresentMalformed << "";
+    QTest::newRow("target empty") << "1"
+                                  << "" << kTargetMalformed << "";
+    QTest::newRow("target nan") << "1"
+                                << "nan" << kTargetMalformed << "";
+    QTest::newRow("present 0") << "0"
+                               << "5" << kAddressZero << "";
+    QTest::newRow("present 0.5 is 0") << "0.5"
+                                      << "5" << kAddressZero << "";
+    QTest::newRow("target 0") << "1"
+                              << "0" << kAddressZero << "";
+    QTest::newRow("present 0, target 300: zero test first") << "0"
+                                                            << "300" << kAddressZero << "";
+    QTest::newRow("target 251") << "1"
+                                << "251" << kTargetAbove250 << "";
+    QTest::newRow("target 1e300") << "1"
+                                  << "1e300" << kTargetAbove250 << "";
+    QTest::newRow("present 256 does not fit a byte") << "256"
+                                                     << "5" << kAddressZero << "";
+    QTest::newRow("present -1") << "-1"
+                                << "5" << kAddressZero << "";
+    QTest::newRow("present -0.5 floors to -1") << "-0.5"
+                                               << "5" << kAddressZero << "";
+    QTest::newRow("target -3") << "1"
+                               << "-3" << kAddressZero << "";
 }
 
 void TestRequestHandlers::addressChange() {
