@@ -30,26 +30,6 @@ void SendAddressRequest(FrmMain& f, const RequestFrame& request) {
     SendIfOpen(f, request.Bytes);
 }
 
-// The first reason to refuse the two addresses, as its message; empty when they may be sent.
-QString AddressProblem(const QString& presentText, const QString& targetText) {
-    if (!IsNumeric(presentText))
-        return u"你输入的原设备地址格式有误!"_s;
-    if (!IsNumeric(targetText))
-        return u"你输入的目标设备地址格式有误!"_s;
-
-    const double p = WholeValue(TextToNumber(presentText).value_or(0.0));
-    const double t = WholeValue(TextToNumber(targetText).value_or(0.0));
-    if (p == 0 || t == 0)
-        return u"请指定正确的设备地址，正确值范围为1-250"_s;
-    if (t > 250)
-        return u"请指定正确的设备地址，正确值范围为1-250!"_s;
-    // Each address fills one byte of the request: anything else would change the wrong
-    // device or write a wrong address.
-    if (p < 0 || p > 255 || t < 0)
-        return u"请指定正确的设备地址，正确值范围为1-250"_s;
-    return {};
-}
-
 } // namespace
 
 void cmdReadAdd_Click(FrmMain& f) {
@@ -60,12 +40,30 @@ void cmdChangeID_Click(FrmMain& f) {
     const QString presentText = f.txtSetID[0]->text();
     const QString targetText = f.txtSetID[1]->text();
 
-    if (const QString problem = AddressProblem(presentText, targetText); !problem.isEmpty()) {
-        ShowMessage(f, problem);
+    if (!IsNumeric(presentText)) {
+        ShowMessage(f, u"你输入的原设备地址格式有误!"_s);
+        return;
+    }
+    if (!IsNumeric(targetText)) {
+        ShowMessage(f, u"你输入的目标设备地址格式有误!"_s);
+        return;
+    }
+    const double p = WholeValue(TextToNumber(presentText).value_or(0.0));
+    const double t = WholeValue(TextToNumber(targetText).value_or(0.0));
+    if (p == 0 || t == 0) {
+        ShowMessage(f, u"请指定正确的设备地址，正确值范围为1-250"_s);
+        return;
+    }
+    if (t > 250) {
+        ShowMessage(f, u"请指定正确的设备地址，正确值范围为1-250!"_s);
+        return;
+    }
+    // Each address fills one byte of the request: anything else would change the wrong
+    // device or write a wrong address.
+    if (p < 0 || p > 255 || t < 0) {
+        ShowMessage(f, u"请指定正确的设备地址，正确值范围为1-250"_s);
         return;
     }
 
-    const auto p = static_cast<int>(WholeValue(TextToNumber(presentText).value_or(0.0)));
-    const auto t = static_cast<int>(WholeValue(TextToNumber(targetText).value_or(0.0)));
-    SendAddressRequest(f, BuildAddressChange(p, t));
+    SendAddressRequest(f, BuildAddressChange(static_cast<int>(p), static_cast<int>(t)));
 }

@@ -25,12 +25,8 @@ bool IsBaudRate(float v) {
     return false;
 }
 
-// The first reason to refuse the value, as its message; empty when it may be written.
-QString ValueProblem(int k, const QString& text) {
-    if (!IsNumeric(text))
-        return u"你输入的值有误，请输入0-9的数据，不能含字母！"_s;
-
-    const SingleValueResult single = SingleValue(text);
+// The first reason to refuse a numeric value, as its message; empty when it may be written.
+QString RangeProblem(int k, const SingleValueResult& single) {
     const bool inSingleRange = single.status == SingleValueResult::Status::Ok;
     const float v = single.value;
 
@@ -52,11 +48,16 @@ void cmdSet_Click(FrmMain& f, int k) {
         return;
     const QString text = f.txtValue[static_cast<std::size_t>(k + 2)]->text();
 
-    if (const QString problem = ValueProblem(k, text); !problem.isEmpty()) {
+    if (!IsNumeric(text)) {
+        ShowMessage(f, u"你输入的值有误，请输入0-9的数据，不能含字母！"_s);
+        return;
+    }
+    const SingleValueResult single = SingleValue(text);
+    if (const QString problem = RangeProblem(k, single); !problem.isEmpty()) {
         ShowMessage(f, problem);
         return;
     }
-    const float v = SingleValue(text).value;
+    const float v = single.value;
 
     f.ReplyMode = kReplyModeAddress;
     f.SentText.clear();

@@ -5,6 +5,7 @@
 // and fault-survival tests.
 
 #include "serial/qtcommcontrol.h"
+#include "tests/support/messagerecorder.h"
 #include "window/frmmain.h"
 #include "window/mainwindow.h"
 #include "window/statusimages.h"
@@ -131,21 +132,13 @@ private:
     QString m_log;
 };
 
-struct RecordedMessage {
-    QString text;
-    MessageKind kind;
-};
-
 // Window, serial control and sensor for one test. The control is declared before the
 // window, which must not outlive it.
-class LiveWindow {
+class LiveWindow : public MessageRecorder {
 public:
     Sensor sensor;
     std::unique_ptr<QtCommControl> port;
     std::unique_ptr<MainWindow> window;
-    QList<RecordedMessage> messages;
-    // Runs while a recorded "box" is open, e.g. a wait that models the operator reading it.
-    std::function<void()> onMessage;
 
     FrmMain& f() { return window->form(); }
 
@@ -156,11 +149,7 @@ public:
         qputenv("KV4627S_COM1", sensor.path().toLocal8Bit());
         port = std::make_unique<QtCommControl>();
         window = std::make_unique<MainWindow>(*port);
-        f().MsgBox = [this](const QString& text, MessageKind kind) {
-            messages.append({text, kind});
-            if (onMessage)
-                onMessage();
-        };
+        recordMessagesOf(f());
         return true;
     }
 
@@ -182,17 +171,7 @@ public:
         qunsetenv("KV4627S_COM1");
     }
 
-    QStringList messageTexts() const {
-        QStringList texts;
-        for (const auto& m : messages)
-            texts.append(m.text);
-        return texts;
-    }
-
-    QString frontImage() const {
-        const QLabel* front = FrontImage(window->form());
-        return front ? front->objectName() : QString();
-    }
+    QString frontImage() const { return FrontImageName(window->form()); }
 
     bool portOpen() const { return port->portOpen().value_or(false); }
 
