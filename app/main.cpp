@@ -1,5 +1,6 @@
 #include "serial/qtcommcontrol.h"
 #include "window/applicationidentity.h"
+#include "window/desktoplanguage.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     SetApplicationIdentity();
+    InstallQtTranslations();
 
     QtCommControl port;
     MainWindow window(port);

@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr std::uint8_t kConfigAddress = 250; // the address every sensor of the family answers
-
 // Bytes 6 and 7: the CRC of bytes 0..5, low-order byte first.
 void PutCrc(QByteArray& frame) {
     const CrcBytes crc = Crc16(frame, 5);

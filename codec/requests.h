@@ -13,6 +13,10 @@ enum ReplyModes : std::int16_t {
     kReplyModeAddress = 6,       // address query and parameter write: byte 0 is the address
 };
 
+// The address every sensor of the family answers, whatever its own bus address; its reply
+// carries its own address.
+inline constexpr std::uint8_t kConfigAddress = 250;
+
 struct RequestFrame {
     QByteArray Bytes;           // 9 bytes for the poll, 8 for every other request
     std::int16_t Threshold = 0; // receive threshold for the reply

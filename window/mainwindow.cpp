@@ -8,6 +8,7 @@
 #include "window/messagebox.h"
 #include "window/parameterwriting.h"
 #include "window/polling.h"
+#include "window/replydiagnosis.h"
 #include "window/statusimages.h"
 #include "window/toolkittimer.h"
 
@@ -71,7 +72,6 @@ QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text
     box->setObjectName(name);
     box->setGeometry(ToPixels(at));
     box->setAlignment(alignment | Qt::AlignVCenter);
-    box->setAccessibleName(name);
     return box;
 }
 
@@ -130,7 +130,6 @@ QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& en
     combo->setEditText(text);
     combo->lineEdit()->setCursorPosition(0); // a text wider than the field shows its start
     combo->setGeometry(ToPixels(at));
-    combo->setAccessibleName(name);
     return combo;
 }
 
@@ -195,6 +194,17 @@ QFont DesignFont(QFont font) {
     return font;
 }
 
+// The name a field's caption gives it: its own accessible name, else its buddy label's text.
+QString SpokenCaptionOf(const QWidget* field) {
+    if (!field->accessibleName().isEmpty())
+        return field->accessibleName();
+    for (const QLabel* label : field->parentWidget()->findChildren<QLabel*>()) {
+        if (label->buddy() == field)
+            return label->text();
+    }
+    return {};
+}
+
 QString Indexed(const QString& name, int index) {
     return name + u'(' + QString::number(index) + u')';
 }
@@ -246,6 +256,8 @@ MainWindow::MainWindow(CommControl& port, QWidget* parent) : QWidget(parent) {
     buildModbusFrame();
     buildAddressFrame();
     buildQueryFrame();
+    nameFieldsForScreenReaders();
+    InstallReplyTooltip(m_form);
     setTabOrder();
     connectEvents();
 }
@@ -411,6 +423,55 @@ void MainWindow::buildQueryFrame() {
     f.comDoOnce = MakeButton(frame, u"comDoOnce"_s, u"单次"_s, {2880, 3720, 975, 375});
     f.cmdOneM = MakeButton(frame, u"cmdOneM"_s, u"循环"_s, {4020, 3720, 975, 375});
     f.cmdStopOnce = MakeButton(frame, u"cmdStopOnce"_s, u"停止"_s, {5160, 3720, 855, 375});
+}
+
+// A screen reader announces each field by the caption a sighted operator reads beside it: the
+// caption label becomes the field's buddy, which Qt reports as the field's name (for a list on
+// Linux, where the name is the current entry, as the field's label). A caption that reads
+// oddly aloud gets a spoken name of its own; the design names stay the objectNames.
+void MainWindow::nameFieldsForScreenReaders() {
+    const FrmMain& f = m_form;
+    struct Caption {
+        const char16_t* label;
+        QWidget* field;
+        const char16_t* spoken = nullptr;
+    };
+    const Caption captions[] = {
+        {u"Label3", f.Combo1},
+        {u"Label5(2)", f.Combo2},
+        {u"Label5(0)", f.Combo3},
+        {u"Label5(1)", f.Combo4},
+        {u"Label5(3)", f.Combo5},
+        {u"Label7", f.txtCommand},
+        {u"Label1(0)", f.txtState},
+        {u"Label8(0)", f.txtStationID},
+        {u"Label8(3)", f.txtFunID, u"功能码"},
+        {u"Label8(1)", f.txtStartID},
+        {u"Label8(2)", f.txtDataLength},
+        {u"Label2(7)", f.txtSetID[0], u"地址"},
+        {u"lblDanWei(2)", f.txtValue[0]},
+        {u"lblDanWei(1)", f.txtValue[1]},
+        {u"lblDanWei(6)", f.txtValue[2]},
+        {u"lblDanWei(5)", f.txtValue[3]},
+        {u"lblDanWei(7)", f.txtValue[4]},
+        {u"lblDanWei(12)", f.txtValue[5]},
+        {u"lblDanWei(9)", f.txtValue[6]},
+        {u"lblDanWei(11)", f.txtValue[7]},
+        {u"Label8(4)", f.txtTimerSet},
+    };
+    for (const Caption& c : captions) {
+        auto* label = findChild<QLabel*>(QString::fromUtf16(c.label));
+        label->setBuddy(c.field);
+        const QString name = c.spoken ? QString::fromUtf16(c.spoken) : label->text();
+        if (c.spoken)
+            c.field->setAccessibleName(name);
+        // An editable list's field is a text box of its own inside the list.
+        if (auto* combo = qobject_cast<QComboBox*>(c.field))
+            combo->lineEdit()->setAccessibleName(name);
+    }
+    // The set buttons all read "设置": each is named for its row.
+    for (std::size_t k = 0; k < f.cmdSet.size(); ++k)
+        f.cmdSet[k]->setAccessibleName(SpokenCaptionOf(f.txtValue[k + 2]) + u" 设置"_s);
 }
 
 void MainWindow::setTabOrder() {

@@ -52,6 +52,7 @@ private:
     void buildModbusFrame();
     void buildAddressFrame();
     void buildQueryFrame();
+    void nameFieldsForScreenReaders();
     void setTabOrder();
     void connectEvents();
 

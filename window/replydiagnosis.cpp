@@ -1,0 +1,130 @@
+#include "window/replydiagnosis.h"
+
+#include "codec/hextext.h"
+#include "codec/replycheck.h"
+#include "window/frmmain.h"
+
+#include <QEvent>
+#include <QHelpEvent>
+#include <QPlainTextEdit>
+#include <QStringList>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString ExceptionMeaning(std::uint8_t code) {
+    switch (code) {
+    case 0x01:
+        return u"非法功能"_s;
+    case 0x02:
+        return u"非法数据地址"_s;
+    case 0x03:
+        return u"非法数据值"_s;
+    case 0x04:
+        return u"从站设备故障"_s;
+    case 0x05:
+        return u"确认"_s;
+    case 0x06:
+        return u"从站设备忙"_s;
+    case 0x08:
+        return u"存储奇偶性差错"_s;
+    case 0x0A:
+        return u"不可用网关路径"_s;
+    case 0x0B:
+        return u"网关目标设备响应失败"_s;
+    default:
+        return u"未知异常"_s;
+    }
+}
+
+QString SizeLine(const ReplyCheck& c) {
+    const QString line = u"应答 %1 字节"_s.arg(c.size);
+    if (!c.expectedSize || *c.expectedSize == c.size)
+        return line;
+    if (c.size < *c.expectedSize)
+        return line + u"，不完整（应为 %1 字节）"_s.arg(*c.expectedSize);
+    return line +
+           u"：一帧 %1 字节，另有 %2 字节多余"_s.arg(*c.expectedSize).arg(c.size - *c.expectedSize);
+}
+
+QString CrcLine(const ReplyCheck& c) {
+    switch (c.crc) {
+    case ReplyCheck::Crc::TooShort:
+        return u"无法校验 CRC"_s;
+    case ReplyCheck::Crc::Right:
+        return u"CRC 正确"_s;
+    case ReplyCheck::Crc::Wrong:
+        return u"CRC 错误"_s;
+    }
+    return {};
+}
+
+// "地址 01，与请求相符"; the request's byte is named when the two differ.
+QString MatchLine(const QString& what, std::uint8_t value, ReplyCheck::Match match,
+                  std::optional<std::uint8_t> requested) {
+    const QString head = what + u' ' + FormatHex(value);
+    switch (match) {
+    case ReplyCheck::Match::Same:
+        return head + u"，与请求相符"_s;
+    case ReplyCheck::Match::Other:
+        return head + u"，与请求的 %1 不符"_s.arg(FormatHex(*requested));
+    case ReplyCheck::Match::AnyDevice:
+        return head + u"，请求发往 %1，传感器以自己的地址应答"_s.arg(FormatHex(*requested));
+    case ReplyCheck::Match::NotKnown:
+        break;
+    }
+    return head;
+}
+
+QString ExceptionLine(const ReplyCheck& c) {
+    if (!c.exceptionCode)
+        return u"异常应答，缺少异常码"_s;
+    return u"异常应答：异常码 %1，%2"_s.arg(FormatHex(*c.exceptionCode),
+                                            ExceptionMeaning(*c.exceptionCode));
+}
+
+class ReplyTooltipFilter : public QObject {
+public:
+    ReplyTooltipFilter(const FrmMain& f, QObject* parent) : QObject(parent), m_form(f) {}
+
+protected:
+    // The box's viewport passes the hover on to the box, where this takes it.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ToolTip)
+            return QObject::eventFilter(watched, event);
+        const auto* help = static_cast<QHelpEvent*>(event);
+        QToolTip::showText(help->globalPos(),
+                           ReplyTooltip(m_form.txtState->toPlainText(), m_form.SentText),
+                           m_form.txtState);
+        return true;
+    }
+
+private:
+    const FrmMain& m_form;
+};
+
+} // namespace
+
+QString ReplyTooltip(const QString& receivedText, const QString& sentText) {
+    const QByteArray reply = QByteArray::fromHex(receivedText.toLatin1());
+    if (reply.isEmpty())
+        return u"未收到应答"_s;
+    const ReplyCheck c = CheckReply(reply, QByteArray::fromHex(sentText.toLatin1()));
+
+    QStringList lines{SizeLine(c), CrcLine(c)};
+    if (!c.requestAddress)
+        lines << u"没有可比对的请求"_s;
+    if (c.address)
+        lines << MatchLine(u"地址"_s, *c.address, c.addressMatch, c.requestAddress);
+    if (c.function)
+        lines << MatchLine(u"功能码"_s, *c.function, c.functionMatch, c.requestFunction);
+    if (c.exception)
+        lines << ExceptionLine(c);
+    return lines.join(u'\n');
+}
+
+void InstallReplyTooltip(const FrmMain& f) {
+    f.txtState->installEventFilter(new ReplyTooltipFilter(f, f.txtState));
+}
