@@ -78,11 +78,20 @@ QString MatchLine(const QString& what, std::uint8_t value, ReplyCheck::Match mat
     return head;
 }
 
+// An exception reply names the request's function with the high bit set.
+QString FunctionLine(const ReplyCheck& c) {
+    if (!c.exception || c.functionMatch == ReplyCheck::Match::Other)
+        return MatchLine(u"功能码"_s, *c.function, c.functionMatch, c.requestFunction);
+    const QString head = u"功能码 "_s + FormatHex(*c.function);
+    if (c.functionMatch == ReplyCheck::Match::Same)
+        return head + u"：请求 %1 的异常应答"_s.arg(FormatHex(*c.requestFunction));
+    return head + u"：异常应答"_s;
+}
+
 QString ExceptionLine(const ReplyCheck& c) {
     if (!c.exceptionCode)
-        return u"异常应答，缺少异常码"_s;
-    return u"异常应答：异常码 %1，%2"_s.arg(FormatHex(*c.exceptionCode),
-                                            ExceptionMeaning(*c.exceptionCode));
+        return u"缺少异常码"_s;
+    return u"异常码 %1：%2"_s.arg(FormatHex(*c.exceptionCode), ExceptionMeaning(*c.exceptionCode));
 }
 
 class ReplyTooltipFilter : public QObject {
@@ -119,7 +128,7 @@ QString ReplyTooltip(const QString& receivedText, const QString& sentText) {
     if (c.address)
         lines << MatchLine(u"地址"_s, *c.address, c.addressMatch, c.requestAddress);
     if (c.function)
-        lines << MatchLine(u"功能码"_s, *c.function, c.functionMatch, c.requestFunction);
+        lines << FunctionLine(c);
     if (c.exception)
         lines << ExceptionLine(c);
     return lines.join(u'\n');

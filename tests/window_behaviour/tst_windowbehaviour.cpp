@@ -3,6 +3,7 @@
 // (typing into a list's field), the poll timer, and the message boxes.
 
 #include "tests/support/fakecommcontrol.h"
+#include "window/desktoplanguage.h"
 #include "window/mainwindow.h"
 #include "window/messagebox.h"
 #include "window/statusimages.h"
@@ -16,9 +17,11 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +39,7 @@ struct BoxAnswer {
     QString text;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QList<QAbstractButton*> buttons;
+    QStringList buttonTexts;
     bool modal = false;
 
     void armFor(QObject* context) {
@@ -51,6 +55,8 @@ struct BoxAnswer {
         text = box->text();
         icon = box->icon();
         buttons = box->buttons();
+        for (const QAbstractButton* button : std::as_const(buttons))
+            buttonTexts << button->text();
         modal = box->isModal();
         box->button(QMessageBox::Ok)->click();
     }
@@ -78,6 +84,8 @@ private slots:
     void messageBoxes_data();
     void messageBoxes();
     void windowShowsItsMessagesInABox();
+    void standardButtonsInTheDesktopLanguage_data();
+    void standardButtonsInTheDesktopLanguage();
 
 private:
     void startUp();
@@ -352,6 +360,49 @@ void TestWindowBehaviour::windowShowsItsMessagesInABox() {
     window.form().MsgBox(u"请选择端口"_s, MessageKind::Notice);
     QCOMPARE(answer.text, u"请选择端口"_s);
     QCOMPARE(answer.buttons.size(), 1);
+}
+
+void TestWindowBehaviour::standardButtonsInTheDesktopLanguage_data() {
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("translated");
+    QTest::addColumn<QString>("ok");
+    QTest::newRow("Chinese desktop") << u"zh_CN"_s << true << u"确定"_s;
+    QTest::newRow("Taiwanese desktop") << u"zh_TW"_s << true << u"確定"_s;
+    QTest::newRow("English desktop") << u"en_US"_s << true << u"OK"_s;
+    QTest::newRow("C locale: Qt's own texts") << u"C"_s << false << u"OK"_s;
+}
+
+// The tool's boxes under Qt's translations loaded as start-up loads them: the standard
+// button follows the desktop, the text and the caption stay the tool's own.
+void TestWindowBehaviour::standardButtonsInTheDesktopLanguage() {
+    QFETCH(QString, locale);
+    QFETCH(bool, translated);
+    QFETCH(QString, ok);
+    QTranslator* translator = InstallQtTranslations(QLocale(locale));
+    const auto uninstall = qScopeGuard([translator] {
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator;
+        }
+    });
+    QVERIFY2((translator != nullptr) == translated,
+             qPrintable(u"Qt's translations for "_s + locale +
+                        u" not as expected: is qt6-translations-l10n installed?"_s));
+
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    const std::pair<MessageKind, QString> boxes[] = {
+        {MessageKind::Notice, u"KV4627S 温湿度传感器工具软件V14.11.13"_s},
+        {MessageKind::OpenFailed, u"出错提示"_s},
+    };
+    for (const auto& [kind, title] : boxes) {
+        BoxAnswer answer;
+        answer.armFor(this);
+        ShowMessageBox(m_window.get(), u"串口已打开或被占用！"_s, kind);
+        QCOMPARE(answer.buttonTexts, QStringList{ok});
+        QCOMPARE(answer.text, u"串口已打开或被占用！"_s);
+        QCOMPARE(answer.title, title);
+    }
 }
 
 QTEST_MAIN(TestWindowBehaviour)

@@ -7,6 +7,7 @@
 #include "window/statusimages.h"
 #include "window/toolkittimer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -55,6 +56,8 @@ private slots:
     void combos_data();
     void combos();
     void portListTooltips();
+    void accessibleNames_data();
+    void accessibleNames();
     void unitFonts();
     void lines();
     void statusImagesAtLoad();
@@ -409,6 +412,70 @@ void TestWindowStructure::portListTooltips() {
         QCOMPARE(tip, PortTooltip(i + 1));
         QVERIFY2(tip.contains(DevicePathForPort(i + 1)), qPrintable(tip));
     }
+}
+
+void TestWindowStructure::accessibleNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("spoken");  // what a screen reader announces
+    QTest::addColumn<QString>("caption"); // the label beside it on screen, empty for none
+
+    auto row = [](const QString& name, const QString& spoken, const QString& caption) {
+        QTest::newRow(qPrintable(name)) << name << spoken << caption;
+    };
+    row(u"txtStationID"_s, u"设备地址"_s, u"设备地址"_s);
+    row(u"txtFunID"_s, u"功能码"_s, u"功 能 码"_s);
+    row(u"txtStartID"_s, u"超始地址"_s, u"超始地址"_s);
+    row(u"txtDataLength"_s, u"数据长度"_s, u"数据长度"_s);
+    row(u"txtSetID(0)"_s, u"地址"_s, u"地址       "_s);
+    row(u"txtValue(0)"_s, u"温度值"_s, u"温度值"_s);
+    row(u"txtValue(1)"_s, u"湿度值"_s, u"湿度值"_s);
+    row(u"txtValue(2)"_s, u"温度误差校准"_s, u"温度误差校准"_s);
+    row(u"txtValue(3)"_s, u"湿度误差校准"_s, u"湿度误差校准"_s);
+    row(u"txtValue(4)"_s, u"波特率"_s, u"波特率"_s);
+    row(u"txtValue(7)"_s, u"DA输出最小值"_s, u"DA输出最小值"_s);
+    row(u"txtTimerSet"_s, u"定时时长(ms)"_s, u"定时时长(ms)"_s);
+    row(u"txtCommand"_s, u"串口发送数据"_s, u"串口发送数据"_s);
+    row(u"txtState"_s, u"串口接收数据"_s, u"串口接收数据"_s);
+    row(u"Combo1"_s, u"串口号"_s, u"串口号"_s);
+    row(u"Combo2"_s, u"波特率"_s, u"波特率"_s);
+    row(u"Combo3"_s, u"校验位"_s, u"校验位"_s);
+    row(u"Combo4"_s, u"数据位"_s, u"数据位"_s);
+    row(u"Combo5"_s, u"停止位"_s, u"停止位"_s);
+    row(u"cmdSet(0)"_s, u"温度误差校准 设置"_s, QString());
+    row(u"cmdSet(1)"_s, u"湿度误差校准 设置"_s, QString());
+    row(u"cmdSet(2)"_s, u"波特率 设置"_s, QString());
+    row(u"cmdReadAdd"_s, u"读地址"_s, QString());
+}
+
+void TestWindowStructure::accessibleNames() {
+    QFETCH(QString, name);
+    QFETCH(QString, spoken);
+    QFETCH(QString, caption);
+    QWidget* widget = control(name);
+    QVERIFY(widget);
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(field);
+
+    if (auto* list = qobject_cast<QComboBox*>(widget)) {
+        // A list is named by its current entry on Linux, as AT-SPI expects; its caption
+        // reaches the reader as its label, and the text field inside it carries the caption.
+        QCOMPARE(QAccessible::queryAccessibleInterface(list->lineEdit())->text(QAccessible::Name),
+                 spoken);
+#ifndef Q_OS_UNIX
+        QCOMPARE(field->text(QAccessible::Name), spoken);
+#endif
+    } else {
+        QCOMPARE(field->text(QAccessible::Name), spoken);
+    }
+
+    // Besides its frame's caption, the field is labelled by the caption beside it, which is
+    // still read as what it shows.
+    QStringList captions;
+    for (const auto& [label, relation] : field->relations(QAccessible::Label)) {
+        if (qobject_cast<QLabel*>(label->object()))
+            captions << label->text(QAccessible::Name);
+    }
+    QCOMPARE(captions, caption.isEmpty() ? QStringList() : QStringList{caption});
 }
 
 void TestWindowStructure::unitFonts() {

@@ -1,0 +1,185 @@
+// The received-data box's tooltip, read as the window shows it when the operator hovers over
+// the box: the real window sends a request over a fake serial control, the reply arrives, and
+// the tooltip describes it. Frames with a right CRC come from an independent Modbus
+// implementation.
+#include "codec/hextext.h"
+#include "tests/handlers/windowfixture.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolTip>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray HexBytes(const char* hex) {
+    return QByteArray::fromHex(QByteArray(hex));
+}
+
+// The request a row sends: a poll of one register of device 1 (threshold 7), the address
+// query (threshold 6), a parameter write (threshold 6), or none after start-up (threshold 1).
+void SendRequest(WindowFixture& w, const QString& request) {
+    if (request == u"poll"_s) {
+        w.f.txtDataLength->setText(u"1"_s);
+        QTest::mouseClick(w.f.comDoOnce, Qt::LeftButton);
+        QCOMPARE(w.f.SentText, u"01 03 00 00 00 01 84 0A 00 "_s);
+    } else if (request == u"address query"_s) {
+        QTest::mouseClick(w.f.cmdReadAdd, Qt::LeftButton);
+        QCOMPARE(w.f.SentText, u"FA 03 00 00 00 01 91 81 "_s);
+    } else if (request == u"write"_s) {
+        w.f.txtValue[2]->setText(u"1.23"_s);
+        QTest::mouseClick(w.f.cmdSet[0], Qt::LeftButton);
+        QCOMPARE(w.f.SentText, u"FA 06 0A 00 00 7B DF BA "_s);
+    } else {
+        QCOMPARE(request, u"none"_s);
+    }
+}
+
+// What the operator sees on hovering over the box's middle.
+QString HoverTooltip(QPlainTextEdit* box) {
+    QWidget* viewport = box->viewport();
+    const QPoint at = viewport->rect().center();
+    QHelpEvent hover(QEvent::ToolTip, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &hover);
+    return QToolTip::text();
+}
+
+QString Lines(std::initializer_list<QString> lines) {
+    return QStringList(lines).join(u'\n');
+}
+
+const QString kPollMatches = u"地址 01，与请求相符\n功能码 03，与请求相符"_s;
+
+} // namespace
+
+class TestReplyTooltip : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() { QToolTip::hideText(); }
+
+    void describesTheLastReply_data();
+    void describesTheLastReply();
+    void noReplyYet();
+    void repliesChangeNothingElse();
+};
+
+void TestReplyTooltip::describesTheLastReply_data() {
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("tooltip");
+
+    QTest::newRow("good reply") << u"poll"_s << HexBytes("01 03 02 09 C4 BF 87")
+                                << Lines({u"应答 7 字节"_s, u"CRC 正确"_s, kPollMatches});
+    QTest::newRow("bad CRC") << u"poll"_s << HexBytes("01 03 02 09 C4 BF 88")
+                             << Lines({u"应答 7 字节"_s, u"CRC 错误"_s, kPollMatches});
+    QTest::newRow("another address")
+        << u"poll"_s << HexBytes("02 03 02 09 C4 FB 87")
+        << Lines({u"应答 7 字节"_s, u"CRC 正确"_s, u"地址 02，与请求的 01 不符"_s,
+                  u"功能码 03，与请求相符"_s});
+    QTest::newRow("another function code")
+        << u"poll"_s << HexBytes("01 04 02 09 C4 BE F3")
+        << Lines({u"应答 7 字节"_s, u"CRC 正确"_s, u"地址 01，与请求相符"_s,
+                  u"功能码 04，与请求的 03 不符"_s});
+
+    // Five bytes never reach the poll's threshold of seven: an exception reply shows once
+    // two more bytes have come in after it.
+    const struct {
+        const char* frame;
+        const char16_t* meaning;
+    } exceptions[] = {
+        {"01 83 01 80 F0", u"异常码 01：非法功能"},
+        {"01 83 02 C0 F1", u"异常码 02：非法数据地址"},
+        {"01 83 03 01 31", u"异常码 03：非法数据值"},
+        {"01 83 04 40 F3", u"异常码 04：从站设备故障"},
+        {"01 83 05 81 33", u"异常码 05：确认"},
+        {"01 83 06 C1 32", u"异常码 06：从站设备忙"},
+        {"01 83 08 40 F6", u"异常码 08：存储奇偶性差错"},
+        {"01 83 0A C1 37", u"异常码 0A：不可用网关路径"},
+        {"01 83 0B 00 F7", u"异常码 0B：网关目标设备响应失败"},
+        {"01 83 07 00 F2", u"异常码 07：未知异常"},
+    };
+    for (const auto& e : exceptions) {
+        QTest::addRow("exception %s", e.frame)
+            << u"poll"_s << HexBytes(e.frame) + HexBytes("00 00")
+            << Lines({u"应答 7 字节：一帧 5 字节，另有 2 字节多余"_s, u"CRC 正确"_s,
+                      u"地址 01，与请求相符"_s, u"功能码 83：请求 03 的异常应答"_s,
+                      QString::fromUtf16(e.meaning)});
+    }
+
+    QTest::newRow("short reply: byte count 10, seven bytes")
+        << u"poll"_s << HexBytes("01 03 0A 09 C4 17 70")
+        << Lines({u"应答 7 字节，不完整（应为 15 字节）"_s, u"无法校验 CRC"_s, kPollMatches});
+    QTest::newRow("short reply: a write's echo read at six bytes")
+        << u"write"_s << HexBytes("FA 06 0A 00 00 7B")
+        << Lines({u"应答 6 字节，不完整（应为 8 字节）"_s, u"无法校验 CRC"_s,
+                  u"地址 FA，与请求相符"_s, u"功能码 06，与请求相符"_s});
+    QTest::newRow("noise") << u"poll"_s << HexBytes("FF 00 37 A5 5A 12 34")
+                           << Lines({u"应答 7 字节"_s, u"CRC 错误"_s,
+                                     u"地址 FF，与请求的 01 不符"_s,
+                                     u"功能码 00，与请求的 03 不符"_s});
+    QTest::newRow("address query answered by device 5")
+        << u"address query"_s << HexBytes("05 03 02 00 05 89 87")
+        << Lines({u"应答 7 字节"_s, u"CRC 正确"_s,
+                  u"地址 05，请求发往 FA，传感器以自己的地址应答"_s, u"功能码 03，与请求相符"_s});
+    QTest::newRow("bytes before any request")
+        << u"none"_s << HexBytes("01 03 02 09 C4 BF 87")
+        << Lines({u"应答 7 字节"_s, u"CRC 正确"_s, u"没有可比对的请求"_s, u"地址 01"_s,
+                  u"功能码 03"_s});
+}
+
+void TestReplyTooltip::describesTheLastReply() {
+    QFETCH(QString, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, tooltip);
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+
+    SendRequest(w, request);
+    QVERIFY(w.port.receive(reply));
+    QTRY_COMPARE(w.f.txtState->toPlainText(), FormatReceivedText(reply));
+
+    QCOMPARE(HoverTooltip(w.f.txtState), tooltip);
+    QVERIFY(w.messages.isEmpty());
+}
+
+// A request empties the box until its reply comes in.
+void TestReplyTooltip::noReplyYet() {
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+    SendRequest(w, u"poll"_s);
+    QCOMPARE(HoverTooltip(w.f.txtState), u"未收到应答"_s);
+}
+
+// The tooltip only reads: the reply's values, the boxes and the next request are the same
+// whether or not it was asked for.
+void TestReplyTooltip::repliesChangeNothingElse() {
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+    SendRequest(w, u"poll"_s);
+    QVERIFY(w.port.receive(HexBytes("02 03 02 09 C4 FB 87")));
+    QTRY_COMPARE(w.f.txtState->toPlainText(), u" 02 03 02 09 C4 FB 87"_s);
+    const QString sent = w.f.SentText;
+    const QString value = w.f.txtValue[0]->text();
+
+    HoverTooltip(w.f.txtState);
+    QCOMPARE(w.f.txtState->toPlainText(), u" 02 03 02 09 C4 FB 87"_s);
+    QCOMPARE(w.f.txtState->toolTip(), QString());
+    QCOMPARE(w.f.SentText, sent);
+    QCOMPARE(w.f.txtValue[0]->text(), value);
+    QCOMPARE(value, u"25.00"_s);
+}
+
+QTEST_MAIN(TestReplyTooltip)
+#include "tst_replytooltip.moc"
