@@ -5,9 +5,11 @@
 #include "codec/hextext.h"
 #include "codec/numbers.h"
 #include "codec/reply.h"
+#include "codec/replycheck.h"
 #include "codec/requests.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -90,6 +92,28 @@ void CheckDecode(const QByteArray& reply, std::int16_t mode, const QString& star
                (addressMode && reply.size() >= (mode == 5 ? 4 : 1)));
 }
 
+// The reply against the poll that asked for it, and with its own CRC appended: a frame
+// closed by its CRC checks right whenever the frame is as long as its function code says.
+void CheckReplyFindings(const QByteArray& reply, const QByteArray& request) {
+    const ReplyCheck c = CheckReply(reply, request);
+    FUZZ_CHECK(c.size == reply.size());
+    FUZZ_CHECK(c.address.has_value() == (reply.size() >= 1));
+    FUZZ_CHECK(c.function.has_value() == (reply.size() >= 2));
+    FUZZ_CHECK(!c.exceptionCode || c.exception);
+    if (c.crc != ReplyCheck::Crc::TooShort)
+        FUZZ_CHECK(reply.size() >= std::max<qsizetype>(4, c.expectedSize.value_or(0)));
+
+    QByteArray framed = reply;
+    if (framed.isEmpty())
+        return;
+    const CrcBytes crc = Crc16(framed, static_cast<int>(framed.size() - 1));
+    framed.append(static_cast<char>(crc.HiByte));
+    framed.append(static_cast<char>(crc.LoByte));
+    const ReplyCheck f = CheckReply(framed, request);
+    if (framed.size() >= 4 && f.expectedSize.value_or(framed.size()) == framed.size())
+        FUZZ_CHECK(f.crc == ReplyCheck::Crc::Right);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -117,6 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
 
     const RequestFrame poll = BuildPollRequest(station, function, start, count);
     CheckFrame(poll, 9);
+    CheckReplyFindings(reply, poll.Bytes);
     FUZZ_CHECK(poll.Bytes[8] == 0);
     FUZZ_CHECK(poll.Threshold == 2 * static_cast<std::uint8_t>(poll.Bytes[5]) + 5);
     FUZZ_CHECK(poll.ReplyMode == kReplyModeRegisters);
