@@ -3,6 +3,7 @@
 // the tooltip describes it. Frames with a right CRC come from an independent Modbus
 // implementation.
 #include "codec/hextext.h"
+#include "tests/codec/hexbytes.h"
 #include "tests/handlers/windowfixture.h"
 
 #include <QApplication>
@@ -16,10 +17,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-QByteArray HexBytes(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex));
-}
 
 // The request a row sends: a poll of one register of device 1 (threshold 7), the address
 // query (threshold 6), a parameter write (threshold 6), or none after start-up (threshold 1).
