@@ -24,10 +24,11 @@ const QString kNoPortHint = u"可用环境变量指定设备，例如 KV4627S_CO
 } // namespace
 
 QString PortTooltipText(const PortFacts& facts) {
-    if (facts.device.isEmpty()) {
+    if (facts.device.isEmpty())
         return kNoPort.arg(facts.port) + u'\n' + kNoPortHint.arg(facts.port);
-    }
-    QString first = kLeadsTo.arg(facts.port).arg(facts.device);
+    // On Windows COMn is its own device: its name alone says it.
+    const QString name = u"COM%1"_s.arg(facts.port);
+    QString first = facts.device == name ? name : kLeadsTo.arg(facts.port).arg(facts.device);
     if (facts.fromVariable)
         first += kNamedByVariable.arg(facts.port);
     if (facts.access == DeviceAccess::Missing)

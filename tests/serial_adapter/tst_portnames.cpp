@@ -50,6 +50,7 @@ private slots:
     void mapping();
     void tooltips_data();
     void tooltips();
+    void tooltipOfAWindowsPort();
     void uartFactsFromSysfs();
 };
 
@@ -236,6 +237,16 @@ void TestPortNames::tooltips() {
 
     QCOMPARE(PortTooltip(port), expected);
 #endif
+}
+
+// Windows opens COMn by its own name: the tooltip names it once, with what the system knows.
+void TestPortNames::tooltipOfAWindowsPort() {
+    PortFacts facts;
+    facts.port = 3;
+    facts.device = u"COM3"_s;
+    facts.description = u"USB Serial Port"_s;
+    facts.serialNumber = u"A10K3XYZ"_s;
+    QCOMPARE(PortTooltipText(facts), u"COM3\nUSB Serial Port，序列号 A10K3XYZ"_s);
 }
 
 // The kernel's view of its UARTs, as sysfs shows it: ttyS0 a 16550A, ttyS1 and ttyS3
