@@ -122,7 +122,14 @@ bool QtCommControl::setPortOpen(bool open) {
         m_lastError = QStringLiteral("already open");
         return false;
     }
-    m_port.setPortName(DevicePathForPort(m_portNumber));
+    // Which device COMn is, is asked again at every open: an adapter plugged in meanwhile
+    // counts, and a COMn with no port behind it opens nothing.
+    const QString device = DevicePathForPort(m_portNumber);
+    if (device.isEmpty()) {
+        m_lastError = QStringLiteral("no serial port behind COM%1").arg(m_portNumber);
+        return false;
+    }
+    m_port.setPortName(device);
     applySettings(m_settings);
     // Bounds QSerialPort's own buffer; ours drains it on every readyRead.
     m_port.setReadBufferSize(kInputCapacity);

@@ -2,12 +2,12 @@
 
 #include "serial/commcontrol.h"
 #include "serial/porthandling.h"
-#include "serial/portnames.h"
 #include "serial/receiveevent.h"
 #include "window/addresstools.h"
 #include "window/messagebox.h"
 #include "window/parameterwriting.h"
 #include "window/polling.h"
+#include "window/portlistmodel.h"
 #include "window/replydiagnosis.h"
 #include "window/statusimages.h"
 #include "window/toolkittimer.h"
@@ -96,18 +96,6 @@ QPushButton* MakeButton(QWidget* parent, const QString& name, const QString& tex
     button->setAutoDefault(false);
     return button;
 }
-
-// The port list shows, on each entry, the device that the entry opens and whether it is there
-// now; asked at the moment the tooltip appears, so a freshly plugged adapter shows up.
-class PortListModel : public QStandardItemModel {
-public:
-    using QStandardItemModel::QStandardItemModel;
-    QVariant data(const QModelIndex& index, int role) const override {
-        if (role == Qt::ToolTipRole && index.isValid())
-            return PortTooltip(index.row() + 1);
-        return QStandardItemModel::data(index, role);
-    }
-};
 
 QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& entries,
                      const QString& text, const Twips& at, QStandardItemModel* model = nullptr) {

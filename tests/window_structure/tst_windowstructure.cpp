@@ -2,6 +2,7 @@
 // kind, place, text and visibility, the colours, lists, status lamps and keyboard order.
 
 #include "serial/portnames.h"
+#include "serial/porttooltip.h"
 #include "tests/support/fakecommcontrol.h"
 #include "window/mainwindow.h"
 #include "window/statusimages.h"
