@@ -232,6 +232,20 @@ void TestNumbers::singleValue_data() {
     row("C: 2.4e3 is 2400", c, QStringLiteral("2.4e3"), Status::Ok, 2400.0f);
     row("C: largest float written short", c, QStringLiteral("3.4028235e38"), Status::Ok, max);
     row("C: just past the largest float", c, QStringLiteral("3.4028236e38"), Status::OutOfRange);
+    row("C: just below the overflow midpoint", c, QStringLiteral("3.4028235677973366e38"),
+        Status::Ok, max);
+    row("C: the overflow midpoint itself", c,
+        QStringLiteral("3.40282356779733661637539395458142568448e38"), Status::OutOfRange);
+    // Each of these lies a hair above the midpoint between two floats, where a double lands
+    // exactly on the midpoint and would then round to the even float below.
+    row("C: a hair above 0.125 + half a step rounds up", c,
+        QStringLiteral("0.125000007450580596923828126"), Status::Ok, 0x1.000002p-3f);
+    row("C: negative, a hair below the midpoint, rounds down", c,
+        QStringLiteral("-0.125000007450580596923828126"), Status::Ok, -0x1.000002p-3f);
+    row("C: a hair above 10 + half a step is above 10", c,
+        QStringLiteral("10.000000476837158203125000001"), Status::Ok, 0x1.400002p3f);
+    row("C: a hair above 2400 + half a step is not 2400", c,
+        QStringLiteral("2400.00012207031250000001"), Status::Ok, 0x1.2c0002p11f);
     row("C: 1e40 beyond the single range", c, QStringLiteral("1e40"), Status::OutOfRange);
     row("C: -1e40 beyond the single range", c, QStringLiteral("-1e40"), Status::OutOfRange);
     row("C: 1e300 beyond the single range", c, QStringLiteral("1e300"), Status::OutOfRange);
@@ -246,6 +260,14 @@ void TestNumbers::singleValue_data() {
     row("de: 1,5", de, QStringLiteral("1,5"), Status::Ok, 1.5f);
     row("de: 1.5 is no number", de, QStringLiteral("1.5"), Status::NotNumeric);
     row("de: 1e40 beyond the single range", de, QStringLiteral("1e40"), Status::OutOfRange);
+    row("de: just below the overflow midpoint", de, QStringLiteral("3,4028235677973366e38"),
+        Status::Ok, max);
+    row("de: a hair above 0.125 + half a step rounds up", de,
+        QStringLiteral("0,125000007450580596923828126"), Status::Ok, 0x1.000002p-3f);
+    row("de: blanks, sign and upper-case exponent", de, QStringLiteral(" -1,5E-1 "), Status::Ok,
+        -0.15f);
+    row("ar: the locale's own digits and separator", QStringLiteral("ar_EG"),
+        QStringLiteral(u"\u0661\u066B\u0665"), Status::Ok, 1.5f);
 }
 
 void TestNumbers::singleValue() {
