@@ -1,6 +1,5 @@
 #include "codec/numbers.h"
 
-#include <QByteArray>
 #include <QLocale>
 #include <charconv>
 #include <cmath>
@@ -92,6 +91,16 @@ std::optional<float> ReadFloat(std::string_view c, double number) {
     return value;
 }
 
+// The double rounded to a float, a second rounding; infinity from the midpoint between the
+// largest float and 2^128 on, where a float would round to infinity.
+float NarrowedDouble(double number) {
+    constexpr double kSingleOverflow = 0x1.ffffffp127;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (std::fabs(number) >= kSingleOverflow)
+        return number < 0 ? -kInfinity : kInfinity;
+    return static_cast<float>(number);
+}
+
 // Nearest integer, halves to the even neighbour, independent of the FPU's rounding mode.
 double RoundHalfEven(double number) {
     double nearest = std::round(number); // halves away from zero
@@ -156,17 +165,16 @@ SingleValueResult SingleValue(const QString& text) {
     const auto number = TextToNumber(text);
     if (!number)
         return result;
-    auto single = ReadFloat(CNotation(InputLocale(), text), *number);
-    // Every notation QLocale accepts maps to C notation; should a locale bring one that does
-    // not, the double is read instead: rounded twice, but taken rather than refused.
-    if (!single)
-        single = ReadFloat(QByteArray::number(*number, 'g', 17).toStdString(), *number);
-    if (!single || std::isinf(*single)) {
+    // Every notation QLocale accepts maps to C notation; should a later Qt accept one that
+    // does not, the number is still taken, through the double.
+    const float single =
+        ReadFloat(CNotation(InputLocale(), text), *number).value_or(NarrowedDouble(*number));
+    if (std::isinf(single)) {
         result.status = SingleValueResult::Status::OutOfRange;
         return result;
     }
     result.status = SingleValueResult::Status::Ok;
-    result.value = *single;
+    result.value = single;
     return result;
 }
 

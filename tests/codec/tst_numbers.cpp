@@ -54,6 +54,7 @@ private slots:
     void roundedConversions();
     void singleValue_data();
     void singleValue();
+    void singleValueInEveryLocale();
     void twoDecimalText_data();
     void twoDecimalText();
     void twoDecimalTextReadsBack_data();
@@ -286,6 +287,55 @@ void TestNumbers::singleValue() {
     QCOMPARE(result.status == Status::NotNumeric, !IsNumeric(text));
     if (status == Status::Ok) // bit for bit: 10.00000001 must be 10 exactly, -0 stays -0
         QCOMPARE(std::bit_cast<quint32>(result.value), std::bit_cast<quint32>(value));
+}
+
+// Every locale's own digits, signs, decimal separator and exponent are read straight to the
+// nearest float. The number lies a hair above the midpoint between 0.125 and the next float:
+// read through a double it would land on the midpoint and round down to 0.125.
+void TestNumbers::singleValueInEveryLocale() {
+    const float above = 0x1.000002p-3f;
+    QStringList misread;
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        QLocale::setDefault(locale);
+        auto digits = [&locale](const char* ascii) {
+            QString text;
+            for (const char* d = ascii; *d != '\0'; ++d)
+                text += locale.toString(*d - '0');
+            return text;
+        };
+        const QString mantissa =
+            digits("1") + locale.decimalPoint() + digits("25000007450580596923828126");
+        const QString minus[] = {locale.negativeSign(), QStringLiteral("-"),
+                                 QStringLiteral(u"\u2212")};
+        const QString plus[] = {locale.positiveSign(), QStringLiteral("+"), QString()};
+        const QString exponents[] = {locale.exponential(), QStringLiteral("E"),
+                                     QStringLiteral("e")};
+        int numeric = 0;
+        auto check = [&](const QString& text, float expected) {
+            if (!IsNumeric(text))
+                return;
+            ++numeric;
+            const SingleValueResult result = SingleValue(text);
+            if (result.status != Status::Ok ||
+                std::bit_cast<quint32>(result.value) != std::bit_cast<quint32>(expected))
+                misread << locale.name() + QLatin1Char(' ') + text;
+        };
+        for (const QString& exponent : exponents) {
+            for (const QString& exponentSign : minus) {
+                const QString tail = exponent + exponentSign + digits("1");
+                for (const QString& sign : minus)
+                    check(sign + mantissa + tail, -above);
+                for (const QString& sign : plus)
+                    check(sign + mantissa + tail, above);
+            }
+        }
+        if (numeric == 0)
+            misread << locale.name() + QStringLiteral(": no form of the number is numeric");
+    }
+    QVERIFY2(
+        misread.isEmpty(),
+        qPrintable(misread.first(std::min<qsizetype>(misread.size(), 10)).join(QLatin1Char('\n'))));
 }
 
 void TestNumbers::twoDecimalText_data() {
