@@ -46,13 +46,11 @@ std::optional<double> UnderflowToZero(const QLocale& locale, const QString& text
 }
 
 // A text that has passed the numeric test, in the notation std::from_chars reads: the
-// locale's digits, signs, decimal separator and exponent mark mapped to their C forms, the
-// blanks around dropped. Any other character becomes one that from_chars refuses.
+// locale's digits, decimal separator, exponent mark and minus sign mapped to their C forms,
+// the blanks around dropped. Any other character becomes one that from_chars refuses.
 std::string CNotation(const QLocale& locale, const QString& text) {
     QString t = text.trimmed();
     t.replace(locale.exponential(), QStringLiteral("e"), Qt::CaseInsensitive);
-    t.replace(locale.negativeSign(), QStringLiteral("-"));
-    t.replace(locale.positiveSign(), QStringLiteral("+"));
     t.replace(locale.decimalPoint(), QStringLiteral("."));
     std::string c;
     for (const char32_t ch : t.toUcs4()) {
@@ -60,7 +58,7 @@ std::string CNotation(const QLocale& locale, const QString& text) {
             c += static_cast<char>('0' + digit);
         else if (ch == U'e' || ch == U'E')
             c += 'e';
-        else if (ch == U'\u2212') // the minus sign every locale accepts besides its own
+        else if (ch == U'\u2212') // QLocale takes this minus sign besides '-' in every locale
             c += '-';
         else if (ch == U'.' || ch == U'-' || ch == U'+')
             c += static_cast<char>(ch);

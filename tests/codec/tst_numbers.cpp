@@ -265,8 +265,8 @@ void TestNumbers::singleValue_data() {
         Status::Ok, max);
     row("de: a hair above 0.125 + half a step rounds up", de,
         QStringLiteral("0,125000007450580596923828126"), Status::Ok, 0x1.000002p-3f);
-    row("de: blanks, sign and upper-case exponent", de, QStringLiteral(" -1,5E-1 "), Status::Ok,
-        -0.15f);
+    row("de: blanks, sign and upper-case exponent", de,
+        QStringLiteral(" \t-1,25000007450580596923828126E-1 "), Status::Ok, -0x1.000002p-3f);
     row("C: the minus sign U+2212, a hair below the midpoint", c,
         QStringLiteral(u"\u22120.125000007450580596923828126"), Status::Ok, -0x1.000002p-3f);
     row("sv: its own minus sign, comma and E", QStringLiteral("sv_SE"),
