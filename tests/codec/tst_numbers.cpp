@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QTest>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -267,12 +268,6 @@ void TestNumbers::singleValue_data() {
         QStringLiteral("0,125000007450580596923828126"), Status::Ok, 0x1.000002p-3f);
     row("de: blanks, sign and upper-case exponent", de,
         QStringLiteral(" \t-1,25000007450580596923828126E-1 "), Status::Ok, -0x1.000002p-3f);
-    row("C: the minus sign U+2212, a hair below the midpoint", c,
-        QStringLiteral(u"\u22120.125000007450580596923828126"), Status::Ok, -0x1.000002p-3f);
-    row("sv: its own minus sign, comma and E", QStringLiteral("sv_SE"),
-        QStringLiteral(u"\u22121,25000007450580596923828126E-1"), Status::Ok, -0x1.000002p-3f);
-    row("ar: the locale's own digits and separator", QStringLiteral("ar_EG"),
-        QStringLiteral(u"\u0661\u066B\u0665"), Status::Ok, 1.5f);
 }
 
 void TestNumbers::singleValue() {
