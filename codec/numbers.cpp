@@ -1,7 +1,11 @@
 #include "codec/numbers.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -39,6 +43,60 @@ std::optional<double> UnderflowToZero(const QLocale& locale, const QString& text
     if (!ok)
         return std::nullopt;
     return std::copysign(0.0, m);
+}
+
+// A text that has passed the numeric test, in the notation std::from_chars reads: the
+// locale's digits, decimal separator, exponent mark and minus sign mapped to their C forms,
+// the blanks around dropped. Any other character becomes one that from_chars refuses.
+std::string CNotation(const QLocale& locale, const QString& text) {
+    QString t = text.trimmed();
+    t.replace(locale.exponential(), QStringLiteral("e"), Qt::CaseInsensitive);
+    t.replace(locale.decimalPoint(), QStringLiteral("."));
+    std::string c;
+    for (const char32_t ch : t.toUcs4()) {
+        if (const int digit = QChar::digitValue(ch); digit >= 0)
+            c += static_cast<char>('0' + digit);
+        else if (ch == U'e' || ch == U'E')
+            c += 'e';
+        else if (ch == U'\u2212') // QLocale takes this minus sign besides '-' in every locale
+            c += '-';
+        else if (ch == U'.' || ch == U'-' || ch == U'+')
+            c += static_cast<char>(ch);
+        else
+            c += '?'; // from_chars stops here
+    }
+    if (!c.empty() && c.front() == '+') // from_chars takes no plus sign before the number
+        c.erase(0, 1);
+    return c;
+}
+
+// The C-notation text read straight into a float, so that it is rounded once, to the nearest
+// float: through a double it could land exactly on the midpoint of two floats and then round
+// to the even one. Infinity stands for a number beyond the single range; nullopt for a text
+// that cannot be read whole. number, the same text as a double, tells the two ends of the
+// range apart.
+std::optional<float> ReadFloat(std::string_view c, double number) {
+    float value = 0.0f;
+    const char* end = c.data() + c.size();
+    const auto [stop, error] = std::from_chars(c.data(), end, value);
+    if (stop != end || error == std::errc::invalid_argument)
+        return std::nullopt;
+    if (error == std::errc::result_out_of_range) {
+        // Too small for the smallest float is 0 with its sign, not out of range.
+        const float limit = std::fabs(number) < 1.0 ? 0.0f : std::numeric_limits<float>::infinity();
+        return std::signbit(number) ? -limit : limit;
+    }
+    return value;
+}
+
+// The double rounded to a float, a second rounding; infinity from the midpoint between the
+// largest float and 2^128 on, where a float would round to infinity.
+float NarrowedDouble(double number) {
+    constexpr double kSingleOverflow = 0x1.ffffffp127;
+    constexpr float kInfinity = std::numeric_limits<float>::infinity();
+    if (std::fabs(number) >= kSingleOverflow)
+        return number < 0 ? -kInfinity : kInfinity;
+    return static_cast<float>(number);
 }
 
 // Nearest integer, halves to the even neighbour, independent of the FPU's rounding mode.
@@ -105,15 +163,16 @@ SingleValueResult SingleValue(const QString& text) {
     const auto number = TextToNumber(text);
     if (!number)
         return result;
-    // Halfway between the largest float and 2^128: from here on a float rounds to infinity.
-    // Anything tinier than the smallest float is simply rounded to it or to 0.
-    constexpr double kSingleOverflow = 0x1.ffffffp127;
-    if (std::fabs(*number) >= kSingleOverflow) {
+    // Every notation QLocale accepts maps to C notation; should a later Qt accept one that
+    // does not, the number is still taken, through the double.
+    const float single =
+        ReadFloat(CNotation(InputLocale(), text), *number).value_or(NarrowedDouble(*number));
+    if (std::isinf(single)) {
         result.status = SingleValueResult::Status::OutOfRange;
         return result;
     }
     result.status = SingleValueResult::Status::Ok;
-    result.value = static_cast<float>(*number);
+    result.value = single;
     return result;
 }
 

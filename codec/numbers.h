@@ -23,8 +23,10 @@ std::optional<std::uint8_t> ByteValue(double number);
 std::optional<std::int16_t> IntegerValue(double number);
 std::optional<std::int32_t> LongValue(double number);
 
-// The text as a 32-bit float. A numeric text beyond the single range is OutOfRange,
-// which the parameter write answers differently from a text that is no number at all.
+// The text as a 32-bit float, rounded once, from the text itself to the nearest float (never
+// through a double, which can round a second time). A numeric text beyond the single range,
+// from the midpoint between the largest float and 2^128 on, is OutOfRange, which the
+// parameter write answers differently from a text that is no number at all.
 // NotNumeric exactly when IsNumeric refuses the text; a value below the smallest float
 // ("1e-50") is Ok and rounds to the nearest float, 0.
 struct SingleValueResult {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QTest>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -54,6 +55,7 @@ private slots:
     void roundedConversions();
     void singleValue_data();
     void singleValue();
+    void singleValueInEveryLocale();
     void twoDecimalText_data();
     void twoDecimalText();
     void twoDecimalTextReadsBack_data();
@@ -232,6 +234,20 @@ void TestNumbers::singleValue_data() {
     row("C: 2.4e3 is 2400", c, QStringLiteral("2.4e3"), Status::Ok, 2400.0f);
     row("C: largest float written short", c, QStringLiteral("3.4028235e38"), Status::Ok, max);
     row("C: just past the largest float", c, QStringLiteral("3.4028236e38"), Status::OutOfRange);
+    row("C: just below the overflow midpoint", c, QStringLiteral("3.4028235677973366e38"),
+        Status::Ok, max);
+    row("C: the overflow midpoint itself", c,
+        QStringLiteral("3.40282356779733661637539395458142568448e38"), Status::OutOfRange);
+    // Each of these lies a hair above the midpoint between two floats, where a double lands
+    // exactly on the midpoint and would then round to the even float below.
+    row("C: a hair above 0.125 + half a step rounds up", c,
+        QStringLiteral("0.125000007450580596923828126"), Status::Ok, 0x1.000002p-3f);
+    row("C: negative, a hair below the midpoint, rounds down", c,
+        QStringLiteral("-0.125000007450580596923828126"), Status::Ok, -0x1.000002p-3f);
+    row("C: a hair above 10 + half a step is above 10", c,
+        QStringLiteral("10.000000476837158203125000001"), Status::Ok, 0x1.400002p3f);
+    row("C: a hair above 2400 + half a step is not 2400", c,
+        QStringLiteral("2400.00012207031250000001"), Status::Ok, 0x1.2c0002p11f);
     row("C: 1e40 beyond the single range", c, QStringLiteral("1e40"), Status::OutOfRange);
     row("C: -1e40 beyond the single range", c, QStringLiteral("-1e40"), Status::OutOfRange);
     row("C: 1e300 beyond the single range", c, QStringLiteral("1e300"), Status::OutOfRange);
@@ -246,6 +262,12 @@ void TestNumbers::singleValue_data() {
     row("de: 1,5", de, QStringLiteral("1,5"), Status::Ok, 1.5f);
     row("de: 1.5 is no number", de, QStringLiteral("1.5"), Status::NotNumeric);
     row("de: 1e40 beyond the single range", de, QStringLiteral("1e40"), Status::OutOfRange);
+    row("de: just below the overflow midpoint", de, QStringLiteral("3,4028235677973366e38"),
+        Status::Ok, max);
+    row("de: a hair above 0.125 + half a step rounds up", de,
+        QStringLiteral("0,125000007450580596923828126"), Status::Ok, 0x1.000002p-3f);
+    row("de: blanks, sign and upper-case exponent", de,
+        QStringLiteral(" \t-1,25000007450580596923828126E-1 "), Status::Ok, -0x1.000002p-3f);
 }
 
 void TestNumbers::singleValue() {
@@ -260,6 +282,55 @@ void TestNumbers::singleValue() {
     QCOMPARE(result.status == Status::NotNumeric, !IsNumeric(text));
     if (status == Status::Ok) // bit for bit: 10.00000001 must be 10 exactly, -0 stays -0
         QCOMPARE(std::bit_cast<quint32>(result.value), std::bit_cast<quint32>(value));
+}
+
+// Every locale's own digits, signs, decimal separator and exponent are read straight to the
+// nearest float. The number lies a hair above the midpoint between 0.125 and the next float:
+// read through a double it would land on the midpoint and round down to 0.125.
+void TestNumbers::singleValueInEveryLocale() {
+    const float above = 0x1.000002p-3f;
+    QStringList misread;
+    for (const QLocale& locale : QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript,
+                                                          QLocale::AnyTerritory)) {
+        QLocale::setDefault(locale);
+        auto digits = [&locale](const char* ascii) {
+            QString text;
+            for (const char* d = ascii; *d != '\0'; ++d)
+                text += locale.toString(*d - '0');
+            return text;
+        };
+        const QString mantissa =
+            digits("1") + locale.decimalPoint() + digits("25000007450580596923828126");
+        const QString minus[] = {locale.negativeSign(), QStringLiteral("-"),
+                                 QStringLiteral(u"\u2212")};
+        const QString plus[] = {locale.positiveSign(), QStringLiteral("+"), QString()};
+        const QString exponents[] = {locale.exponential(), QStringLiteral("E"),
+                                     QStringLiteral("e")};
+        int numeric = 0;
+        auto check = [&](const QString& text, float expected) {
+            if (!IsNumeric(text))
+                return;
+            ++numeric;
+            const SingleValueResult result = SingleValue(text);
+            if (result.status != Status::Ok ||
+                std::bit_cast<quint32>(result.value) != std::bit_cast<quint32>(expected))
+                misread << locale.name() + QLatin1Char(' ') + text;
+        };
+        for (const QString& exponent : exponents) {
+            for (const QString& exponentSign : minus) {
+                const QString tail = exponent + exponentSign + digits("1");
+                for (const QString& sign : minus)
+                    check(sign + mantissa + tail, -above);
+                for (const QString& sign : plus)
+                    check(sign + mantissa + tail, above);
+            }
+        }
+        if (numeric == 0)
+            misread << locale.name() + QStringLiteral(": no form of the number is numeric");
+    }
+    QVERIFY2(
+        misread.isEmpty(),
+        qPrintable(misread.first(std::min<qsizetype>(misread.size(), 10)).join(QLatin1Char('\n'))));
 }
 
 void TestNumbers::twoDecimalText_data() {

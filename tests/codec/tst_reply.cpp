@@ -23,6 +23,10 @@ QStringList Rows(const char* rows) {
     return QString::fromUtf8(rows).split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
+// Bytes after the first two of a reply, so that a decoder reading past the end of "01 03"
+// finds a byte count there instead of a terminating zero.
+constexpr char kLongerBuffer[] = "\x01\x03\x0A\x09\xC4";
+
 // The sensor's answer to the start-up poll: 25.00 C, 60.00 %, +2.00, -2.00, 9600 baud.
 constexpr char kFiveRegisters[] = "01 03 0A 09 C4 17 70 00 C8 FF 38 25 80 EC 48";
 constexpr char kFiveRows[] = "0=25.00 1=60.00 2=2.00 3=-2.00 4=9600";
@@ -91,6 +95,9 @@ void TestReply::registers_data() {
     row("first register with only its high byte", "0", "01 03 04 12", "0=46.08 1=46.08");
     row("repeated FFFF still reads as 0", "0", "01 03 06 FF FF", "0=0.00 1=0.00 2=0.00");
     row("two bytes, no byte count: nothing", "0", "01 03", "");
+    QTest::newRow("two bytes of a longer buffer: nothing read past the end")
+        << QStringLiteral("C") << QStringLiteral("0") << QByteArray::fromRawData(kLongerBuffer, 2)
+        << QStringList{};
     row("empty reply: nothing", "0", "", "");
     row("de: comma in the values", "0", kFiveRegisters, "0=25,00 1=60,00 2=2,00 3=-2,00 4=9600",
         "de_DE");

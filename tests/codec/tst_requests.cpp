@@ -51,6 +51,8 @@ void TestRequests::pollRequest_data() {
         "00 03 00 00 00 05 84 18 00", 15);
     row("function 255.5 goes out as 0", "1", "255.5", "0", "5", "01 00 00 00 00 05 C1 C9 00", 15);
     row("start 2 in byte 3", "1", "3", "2", "5", "01 03 00 02 00 05 24 09 00", 15);
+    row("start 2.9 floors to 2, not rounds to 3", "1", "3", "2.9", "5",
+        "01 03 00 02 00 05 24 09 00", 15);
     row("start -0.5 floors to -1, goes out as 0", "1", "3", "-0.5", "5",
         "01 03 00 00 00 05 85 C9 00", 15);
     row("start 1e300 goes out as 0", "1", "3", "1e300", "5", "01 03 00 00 00 05 85 C9 00", 15);

@@ -55,7 +55,10 @@ private slots:
     void intervalBounds_data();
     void intervalBounds();
     void cyclicPollingThroughItsStates();
+    void cyclicPollingRestartsAfterStop();
     void tickRepairsDataLength();
+    void tickWrapsPollCountPast65535_data();
+    void tickWrapsPollCountPast65535();
     void tickWrapsPollCount();
     void ticksWhileMessageOpenAreDropped();
 };
@@ -124,6 +127,10 @@ void TestPolling::inputChecksInOrder_data() {
                                          << "3"
                                          << "5"
                                          << "1,000" << kStartMessage;
+    QTest::newRow("start before the length range") << "1"
+                                                   << "3"
+                                                   << "9"
+                                                   << "x" << kStartMessage;
     QTest::newRow("length 9") << "1"
                               << "3"
                               << "9"
@@ -381,6 +388,23 @@ void TestPolling::cyclicPollingThroughItsStates() {
     QCOMPARE(w.port.written.size(), stopped);
 }
 
+void TestPolling::cyclicPollingRestartsAfterStop() {
+    WindowFixture w;
+    w.loadWithPortOpen();
+    w.f.txtTimerSet->setText(u"50"_s);
+    QTest::mouseClick(w.f.cmdOneM, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(w.port.written.size() >= 1, 10000);
+    QTest::mouseClick(w.f.cmdStopOnce, Qt::LeftButton);
+    QVERIFY(!w.f.Timer2->isTicking());
+
+    QTest::mouseClick(w.f.cmdOneM, Qt::LeftButton);
+
+    QVERIFY(w.f.Timer2->isTicking());
+    const qsizetype sent = w.port.written.size();
+    QTRY_VERIFY_WITH_TIMEOUT(w.port.written.size() > sent, 10000);
+    QVERIFY(w.messages.isEmpty());
+}
+
 void TestPolling::tickRepairsDataLength() {
     WindowFixture w;
     w.loadWithPortOpen();
@@ -391,6 +415,27 @@ void TestPolling::tickRepairsDataLength() {
     QCOMPARE(w.f.txtDataLength->text(), u"1"_s);
     QCOMPARE(w.port.log.last(), u"Output=01 03 00 00 00 01 84 0A 00"_s);
     QCOMPARE(w.f.ReplyThreshold, 7);
+}
+
+void TestPolling::tickWrapsPollCountPast65535_data() {
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("after");
+
+    QTest::newRow("65535 is kept, the poll makes it 65536") << u"65535"_s << u"65536"_s;
+    QTest::newRow("65536 wraps to 0, the poll makes it 1") << u"65536"_s << u"1"_s;
+}
+
+void TestPolling::tickWrapsPollCountPast65535() {
+    QFETCH(QString, before);
+    QFETCH(QString, after);
+    WindowFixture w;
+    w.loadWithPortOpen();
+    w.f.lblCounter->setText(before);
+
+    Timer2_Timer(w.f);
+
+    QCOMPARE(w.f.lblCounter->text(), after);
+    QCOMPARE(w.port.written.size(), 1);
 }
 
 void TestPolling::tickWrapsPollCount() {

@@ -77,6 +77,9 @@ void TestRequestHandlers::parameterWriteSends_data() {
                                              << "FA 06 0A 00 FC 18 DE 93";
     QTest::newRow("10.00000001 is 10 in single precision") << "C" << 0 << "10.00000001"
                                                            << "FA 06 0A 00 03 E8 9F 27";
+    QTest::newRow("0.125000007450580596923828126 is above 0.125 as a float")
+        << "C" << 0 << "0.125000007450580596923828126"
+        << "FA 06 0A 00 00 0D 5E 5C";
     QTest::newRow("-1.23499 in float steps is FF 84") << "C" << 1 << "-1.23499"
                                                       << "FA 06 0A 02 FF 84 7F CA";
     QTest::newRow("-0.004 rounds to 00 00") << "C" << 1 << "-0.004"
@@ -144,11 +147,15 @@ void TestRequestHandlers::parameterWriteRefuses_data() {
     QTest::newRow("hidden row, empty") << 4 << "" << kNotANumber;
     QTest::newRow("10.01") << 0 << "10.01" << kOffsetRange;
     QTest::newRow("-10.01") << 1 << "-10.01" << kOffsetRange;
+    QTest::newRow("10.000000476837158203125000001 is above 10 as a float")
+        << 0 << "10.000000476837158203125000001" << kOffsetRange;
     QTest::newRow("1e39 beyond single range, offset") << 0 << "1e39" << kOffsetRange;
     QTest::newRow("-1e39 beyond single range, offset") << 1 << "-1e39" << kOffsetRange;
     QTest::newRow("1200") << 2 << "1200" << kBaudRates;
     QTest::newRow("2400.5") << 2 << "2400.5" << kBaudRates;
     QTest::newRow("-9600") << 2 << "-9600" << kBaudRates;
+    QTest::newRow("2400.00012207031250000001 is not 2400 as a float")
+        << 2 << "2400.00012207031250000001" << kBaudRates;
     QTest::newRow("1e39 beyond single range, baud") << 2 << "1e39" << kBaudRates;
     QTest::newRow("hidden row, 70000 does not fit") << 3 << "70000" << kRegisterRange;
     QTest::newRow("hidden row, -70000 does not fit") << 4 << "-70000" << kRegisterRange;
