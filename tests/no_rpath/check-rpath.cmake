@@ -1,0 +1,41 @@
+# cmake -DREADELF=... -DBUILD_DIR=... -DSCRATCH=... -DBUILT=program;... -P check-rpath.cmake
+function(dynamic_section program out)
+    execute_process(COMMAND ${READELF} -d ${program} OUTPUT_VARIABLE section
+        RESULT_VARIABLE failed)
+    if(failed)
+        message(FATAL_ERROR "readelf could not read ${program}")
+    endif()
+    set(${out} "${section}" PARENT_SCOPE)
+endfunction()
+
+set(faults "")
+foreach(program IN LISTS BUILT)
+    dynamic_section(${program} section)
+    if(section MATCHES "(RPATH|RUNPATH)[^\n]*\\[(:|[^]\n]*::|[^]\n]*:\\])")
+        string(APPEND faults "\n  ${program}: empty RPATH entry: ${CMAKE_MATCH_0}")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${SCRATCH})
+execute_process(COMMAND ${CMAKE_COMMAND} -E env DESTDIR=${SCRATCH}
+        ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix /usr
+    OUTPUT_QUIET RESULT_VARIABLE failed)
+if(failed)
+    message(FATAL_ERROR "cmake --install failed")
+endif()
+file(GLOB installed ${SCRATCH}/usr/bin/*)
+if(NOT installed)
+    message(FATAL_ERROR "nothing was installed into ${SCRATCH}/usr/bin")
+endif()
+foreach(program IN LISTS installed)
+    dynamic_section(${program} section)
+    if(section MATCHES "(RPATH|RUNPATH)[^\n]*")
+        string(APPEND faults "\n  installed ${program}: ${CMAKE_MATCH_0}")
+    endif()
+endforeach()
+
+if(faults)
+    message(FATAL_ERROR "RPATH faults:${faults}")
+endif()
+list(LENGTH installed count)
+message(STATUS "no RPATH in ${count} installed programs, no empty entry in the build tree")
