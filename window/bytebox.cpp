@@ -1,6 +1,7 @@
 #include "window/bytebox.h"
 
 #include <QEvent>
+#include <QPainter>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -14,10 +15,18 @@ constexpr int kSideMargin = 2; // between the border and the text, left and righ
 } // namespace
 
 ByteBox::ByteBox(QWidget* parent) : QPlainTextEdit(parent) {
-    // The margins around the text area are the box's own: white like the text area.
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
     fitWholeLines();
+}
+
+// The margins around the text area belong to the box itself: white like the text area, up
+// to where the text area would reach without them.
+bool ByteBox::event(QEvent* event) {
+    const bool handled = QPlainTextEdit::event(event);
+    if (event->type() == QEvent::Paint) {
+        QPainter p(this);
+        p.fillRect(contentsRect(), palette().base());
+    }
+    return handled;
 }
 
 void ByteBox::changeEvent(QEvent* event) {

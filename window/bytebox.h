@@ -11,6 +11,7 @@ public:
     explicit ByteBox(QWidget* parent);
 
 protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
