@@ -178,11 +178,9 @@ QPalette DesignPalette() {
     const QColor background(0xE0, 0xE0, 0xE0);
     const QColor buttonFace(0xF0, 0xF0, 0xF0);
     QPalette pal(buttonFace, background); // black texts, white text boxes
+    // Selected text and the focus frame.
     pal.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
     pal.setColor(QPalette::HighlightedText, Qt::white);
-    pal.setColor(QPalette::PlaceholderText, QColor(0x80, 0x80, 0x80));
-    pal.setColor(QPalette::ToolTipBase, QColor(0xFF, 0xFF, 0xDC));
-    pal.setColor(QPalette::ToolTipText, Qt::black);
     return pal;
 }
 
