@@ -91,8 +91,10 @@ private:
     void save(const QPixmap& shot, const QString& file);
     QPixmap screenArea(QRect logical) const;
     void whileBoxIsUp(const std::function<void(QMessageBox*)>& look);
+    void answerBox();
 
     QDir m_shots;
+    std::function<void(QMessageBox*)> m_lookAtBox;
     std::unique_ptr<FakeCommControl> m_port;
     std::unique_ptr<MainWindow> m_window;
 };
@@ -136,18 +138,19 @@ QPixmap TestWindowScreen::screenArea(QRect logical) const {
 
 // Runs look on the next message box once it is on screen, then answers it with OK.
 void TestWindowScreen::whileBoxIsUp(const std::function<void(QMessageBox*)>& look) {
-    auto poll = std::make_shared<std::function<void()>>();
-    *poll = [this, look, poll] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || !QTest::qWaitForWindowExposed(box, 100)) {
-            QTimer::singleShot(20, this, *poll);
-            return;
-        }
-        QTest::qWait(100); // let the box finish drawing
-        look(box);
-        box->button(QMessageBox::Ok)->click();
-    };
-    QTimer::singleShot(0, this, *poll);
+    m_lookAtBox = look;
+    QTimer::singleShot(0, this, &TestWindowScreen::answerBox);
+}
+
+void TestWindowScreen::answerBox() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !QTest::qWaitForWindowExposed(box, 100)) {
+        QTimer::singleShot(20, this, &TestWindowScreen::answerBox);
+        return;
+    }
+    QTest::qWait(100); // let the box finish drawing
+    m_lookAtBox(box);
+    box->button(QMessageBox::Ok)->click();
 }
 
 void TestWindowScreen::captions_data() {
