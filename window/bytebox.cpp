@@ -41,8 +41,8 @@ void ByteBox::resizeEvent(QResizeEvent* event) {
 }
 
 // A byte text is digits and capitals: its glyphs end on the baseline, so a line shows whole
-// once its baseline is in view. The text starts at the top of the text area; the area ends
-// right above the first line whose baseline would fall below the border.
+// once its baseline is in view. The text starts at the top of the text area, and the area
+// ends where the first line whose baseline would fall below the border begins.
 void ByteBox::fitWholeLines() {
     document()->setDocumentMargin(0);
 
