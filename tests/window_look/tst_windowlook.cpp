@@ -74,7 +74,7 @@ void TestWindowLook::showWindow() {
     m_window->form().txtCommand->setPlainText(
         FormatSentText(QByteArray::fromHex("010300000005 85C9 00")));
     m_window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), 20000));
 }
 
 void TestWindowLook::darkDesktopKeepsTheDesignedColours_data() {

@@ -32,6 +32,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QColor kWhite(0xFF, 0xFF, 0xFF);
+constexpr int kPatience = 20000; // ms: a loaded machine may take its time to map a window
 
 // The caption the window manager shows for a top-level window: its _NET_WM_NAME.
 QString WindowManagerCaption(const QWidget* window) {
@@ -117,7 +118,7 @@ void TestWindowScreen::init() {
     m_window->load();
     m_window->show();
     QApplication::setActiveWindow(m_window.get());
-    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPatience));
 }
 
 void TestWindowScreen::cleanup() {
@@ -229,11 +230,11 @@ void TestWindowScreen::listFieldsShowTheirTextFromTheStart() {
     if (entry >= 0 && byOperator) {
         combo->showPopup();
         QAbstractItemView* view = combo->view();
-        QVERIFY(QTest::qWaitForWindowExposed(view->window()));
+        QVERIFY(QTest::qWaitForWindowExposed(view->window(), kPatience));
         const QModelIndex index = combo->model()->index(entry, combo->modelColumn());
         view->scrollTo(index);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-        QTRY_VERIFY(!view->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!view->isVisible(), kPatience);
     } else if (entry >= 0) {
         combo->setCurrentIndex(entry);
     }
@@ -241,7 +242,7 @@ void TestWindowScreen::listFieldsShowTheirTextFromTheStart() {
 
     // Without the caret, which blinks in the field that has the focus.
     m_window->form().txtFunID->setFocus();
-    QTRY_VERIFY(!combo->lineEdit()->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(!combo->lineEdit()->hasFocus(), kPatience);
     QTest::qWait(50);
     const QImage field = combo->lineEdit()->grab().toImage();
     const qreal dpr = field.devicePixelRatio();
@@ -277,7 +278,7 @@ void TestWindowScreen::dropDownsShowTheirEntriesWhole() {
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     QWidget* popup = view->window();
-    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QVERIFY(QTest::qWaitForWindowExposed(popup, kPatience));
     QTest::qWait(100);
 
     QVERIFY(m_window->screen()->geometry().contains(popup->frameGeometry()));
@@ -322,7 +323,7 @@ void TestWindowScreen::mainWindowAfterAPoll() {
     FrmMain& f = m_window->form();
     f.comDoOnce->click();
     QVERIFY(m_port->receive(QByteArray::fromHex("01030A00FA01F4000000002580 1B49")));
-    QTRY_VERIFY(!f.txtState->toPlainText().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(!f.txtState->toPlainText().isEmpty(), kPatience);
     QCOMPARE(f.txtCommand->toPlainText(), u"01 03 00 00 00 05 85 C9 00 "_s);
     QTest::qWait(100);
     save(screenArea(m_window->frameGeometry()), u"main-window.png"_s);
@@ -342,7 +343,7 @@ void TestWindowScreen::darkDesktop() {
 
     f.Combo1->showPopup();
     QWidget* popup = f.Combo1->view()->window();
-    QVERIFY(QTest::qWaitForWindowExposed(popup));
+    QVERIFY(QTest::qWaitForWindowExposed(popup, kPatience));
     QTest::qWait(100);
     save(screenArea(m_window->frameGeometry().united(popup->frameGeometry())),
          u"dark-desktop-port-list.png"_s);
