@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -122,6 +123,7 @@ void TestWindowScreen::init() {
 }
 
 void TestWindowScreen::cleanup() {
+    m_lookAtBox = nullptr;
     m_window.reset();
     m_port.reset();
 }
@@ -144,13 +146,16 @@ void TestWindowScreen::whileBoxIsUp(const std::function<void(QMessageBox*)>& loo
 }
 
 void TestWindowScreen::answerBox() {
+    if (!m_lookAtBox)
+        return; // the test is over
     auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     if (!box || !QTest::qWaitForWindowExposed(box, 100)) {
         QTimer::singleShot(20, this, &TestWindowScreen::answerBox);
         return;
     }
     QTest::qWait(100); // let the box finish drawing
-    m_lookAtBox(box);
+    const auto look = std::exchange(m_lookAtBox, nullptr);
+    look(box);
     box->button(QMessageBox::Ok)->click();
 }
 
