@@ -4,6 +4,9 @@
 #include "serial/porthandling.h"
 #include "serial/receiveevent.h"
 #include "window/addresstools.h"
+#include "window/applicationidentity.h"
+#include "window/bytebox.h"
+#include "window/listfield.h"
 #include "window/messagebox.h"
 #include "window/parameterwriting.h"
 #include "window/polling.h"
@@ -31,7 +34,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QColor kBackground(0xE0, 0xE0, 0xE0);
 const QColor kRed(0xFF, 0x00, 0x00);
 const QString kIndicatorTip = u"数据采集通讯状态指示"_s;
 
@@ -76,7 +78,7 @@ QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text
 }
 
 QPlainTextEdit* MakeByteBox(QWidget* parent, const QString& name, const Twips& at) {
-    auto* box = new QPlainTextEdit(parent);
+    auto* box = new ByteBox(parent);
     box->setObjectName(name);
     box->setGeometry(ToPixels(at));
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -118,6 +120,7 @@ QComboBox* MakeCombo(QWidget* parent, const QString& name, const QStringList& en
     combo->setEditText(text);
     combo->lineEdit()->setCursorPosition(0); // a text wider than the field shows its start
     combo->setGeometry(ToPixels(at));
+    FitListField(combo);
     return combo;
 }
 
@@ -167,6 +170,18 @@ QGroupBox* MakeFrame(QWidget* parent, const QString& name, const QString& captio
     frame->setGeometry(ToPixels(at));
     frame->setAutoFillBackground(true);
     return frame;
+}
+
+// Every colour the window shows, so that no desktop theme shows through: black texts on the
+// designed grey, white text boxes with black text, light buttons with black captions.
+QPalette DesignPalette() {
+    const QColor background(0xE0, 0xE0, 0xE0);
+    const QColor buttonFace(0xF0, 0xF0, 0xF0);
+    QPalette pal(buttonFace, background); // black texts, white text boxes
+    // Selected text and the focus frame.
+    pal.setColor(QPalette::Highlight, QColor(0x30, 0x8C, 0xC6));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    return pal;
 }
 
 QFont DesignFont(QFont font) {
@@ -219,14 +234,12 @@ MainWindow::MainWindow(CommControl& port, QWidget* parent) : QWidget(parent) {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setWindowTitle(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
+    setWindowTitle(ApplicationTitle());
     setWindowIcon(ToolIcon());
     // The design was laid out for a 9 point Chinese UI font; the desktop's default (often a
     // wide Latin face at 10 points or more) would clip the texts of the narrow controls.
     setFont(DesignFont(font()));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kBackground);
-    setPalette(pal);
+    setPalette(DesignPalette());
     setAutoFillBackground(true);
     resize(TwipsToPixels(9105), TwipsToPixels(6810));
 

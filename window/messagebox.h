@@ -10,4 +10,4 @@ class QWidget;
 void ShowMessageBox(QWidget* parent, const QString& text, MessageKind kind);
 
 // The caption of a box of the given kind, as ShowMessageBox sets it.
-QString MessageBoxTitle(QWidget* parent, MessageKind kind);
+QString MessageBoxTitle(MessageKind kind);

@@ -2,6 +2,7 @@
 // when the layout changes. Fails when the window did not draw (blank or no green lamp).
 
 #include "tests/support/fakecommcontrol.h"
+#include "window/applicationidentity.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>
@@ -16,7 +17,7 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
+    SetApplicationIdentity();
     if (argc != 2) {
         std::fprintf(stderr, "usage: windowshot <file.png>\n");
         return 2;
