@@ -373,7 +373,10 @@ void MainWindow::buildQueryFrame() {
     };
     constexpr int kFirstHiddenRow = 5;
 
-    QFont unitFont(u"Arial"_s);
+    // Arial has no "℃". Where fontconfig falls back for it to the Chinese UI font (any
+    // Chinese desktop), that font's glyph draws nothing, so name a face that has it.
+    QFont unitFont;
+    unitFont.setFamilies({u"Arial"_s, u"DejaVu Sans"_s});
     unitFont.setPointSizeF(10.5);
     unitFont.setWeight(QFont::Normal);
     unitFont.setItalic(false);
