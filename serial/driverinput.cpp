@@ -26,14 +26,14 @@ void DriverInput::setWakeCount(int bytes) {
         return; // the count is mostly the same from one reply to the next
 #ifdef Q_OS_LINUX
     termios line{};
-    if (::tcgetattr(m_port.handle(), &line) != 0)
-        return;
+    m_known = ::tcgetattr(m_port.handle(), &line) == 0;
+    if (!m_known)
+        return; // tried again on the next call; a vanished device is reported by its hang-up
     line.c_cc[VMIN] = static_cast<cc_t>(count);
     line.c_cc[VTIME] = 0; // a timer in the driver would report single bytes again
-    if (::tcsetattr(m_port.handle(), TCSANOW, &line) != 0)
-        return;
-    m_wakeCount = count;
-    m_known = true;
+    m_known = ::tcsetattr(m_port.handle(), TCSANOW, &line) == 0;
+    if (m_known)
+        m_wakeCount = count;
 #endif
 }
 
