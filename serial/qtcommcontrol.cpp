@@ -25,7 +25,8 @@ QtCommControl::QtCommControl(QObject* parent)
           [this](int kind) {
               m_commEvent = kind;
               emit onComm();
-          }) {
+          }),
+      m_driver(m_port) {
     connect(&m_port, &QSerialPort::readyRead, this, &QtCommControl::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtCommControl::onError);
 }
@@ -99,10 +100,16 @@ bool QtCommControl::setSettings(const QString& text) {
     if (!s)
         return false;
     // An open port changes its line at once, as the communications control does.
-    if (m_port.isOpen() && !applySettings(*s)) {
-        m_lastError = m_port.errorString();
-        applySettings(m_settings);
-        return false;
+    if (m_port.isOpen()) {
+        const bool applied = applySettings(*s);
+        if (!applied) {
+            m_lastError = m_port.errorString();
+            applySettings(m_settings);
+        }
+        m_driver.forget();
+        wakeForMissingBytes();
+        if (!applied)
+            return false;
     }
     m_settings = *s;
     return true;
@@ -148,7 +155,10 @@ bool QtCommControl::setPortOpen(bool open) {
     m_input.clear();
     m_overflowReported = false;
     m_errorsWithoutData = 0;
+    m_portReads = 0;
     m_events.clear();
+    m_driver.opened();
+    wakeForMissingBytes();
     takeLineErrorCounts(false);
     return true;
 }
@@ -181,8 +191,12 @@ bool QtCommControl::setInBufferCount(int count) {
         return false;
     m_input.clear();
     m_overflowReported = false;
-    if (m_port.isOpen())
+    if (m_port.isOpen()) {
+        // Bytes the driver held back may carry line errors; they are counted before going.
+        takeLineErrorCounts(true);
         m_port.clear(QSerialPort::Input);
+        wakeForMissingBytes();
+    }
     return true;
 }
 
@@ -203,6 +217,9 @@ bool QtCommControl::setRThreshold(int count) {
         return false;
     m_rThreshold = count;
     postReceiveIfDue();
+    // A lower threshold may already be met by bytes the driver holds back: lowering what it
+    // waits for reports them on the next pass of the event loop.
+    wakeForMissingBytes();
     return true;
 }
 
@@ -224,11 +241,13 @@ bool QtCommControl::output(const QByteArray& bytes) {
 std::optional<QByteArray> QtCommControl::input() {
     if (!m_port.isOpen())
         return std::nullopt;
+    takeHeldInput();
     const qsizetype n =
         m_inputLen == 0 ? m_input.size() : qMin<qsizetype>(m_inputLen, m_input.size());
     QByteArray taken = m_input.left(n);
     m_input.remove(0, n);
     m_overflowReported = false;
+    wakeForMissingBytes();
     return taken;
 }
 
@@ -245,8 +264,30 @@ void QtCommControl::postReceiveIfDue() {
         m_events.post(kCommEventReceive);
 }
 
+qsizetype QtCommControl::bufferedCount() const {
+    const qsizetype held = m_port.isOpen() && m_driver.mayHoldBytes() ? m_driver.waiting() : 0;
+    return qMin(m_input.size() + held, kInputCapacity);
+}
+
 void QtCommControl::onReadyRead() {
-    const QByteArray chunk = m_port.readAll();
+    ++m_portReads;
+    takeArrived(m_port.readAll());
+}
+
+// Bytes the driver holds back below the count it waits for, taken now because someone asks
+// for the input.
+void QtCommControl::takeHeldInput() {
+    if (!m_driver.mayHoldBytes())
+        return;
+    QByteArray held = m_port.bytesAvailable() > 0 ? m_port.readAll() : QByteArray();
+    held += m_driver.take();
+    if (held.isEmpty())
+        return;
+    ++m_portReads;
+    takeArrived(held);
+}
+
+void QtCommControl::takeArrived(const QByteArray& chunk) {
     if (!chunk.isEmpty())
         m_errorsWithoutData = 0;
     const qsizetype room = kInputCapacity - m_input.size();
@@ -261,6 +302,16 @@ void QtCommControl::onReadyRead() {
     }
     takeLineErrorCounts(true);
     postReceiveIfDue();
+    wakeForMissingBytes();
+}
+
+// While the threshold is not met, the driver reports the line only once all the missing
+// bytes have come. Once it is met, or with no threshold, the count is left as it is: the
+// next arrival of that many bytes is read as usual, and Input takes whatever is held back.
+void QtCommControl::wakeForMissingBytes() {
+    const qsizetype missing = m_rThreshold - m_input.size();
+    if (m_port.isOpen() && m_rThreshold > 0 && missing > 0)
+        m_driver.setWakeCount(static_cast<int>(qMin<qsizetype>(missing, kInputCapacity)));
 }
 
 void QtCommControl::onError(QSerialPort::SerialPortError error) {

@@ -2,12 +2,15 @@
 
 #include "serial/commcontrol.h"
 #include "serial/commeventqueue.h"
+#include "serial/driverinput.h"
 
 #include <QSerialPort>
 
 // The serial control over QSerialPort. Incoming bytes are drained into a bounded input
-// buffer at once, so a sender is never held up and a flood of noise cannot grow memory;
-// what does not fit is dropped, as a UART drops what overruns its FIFO.
+// buffer as they are reported, so a sender is never held up and a flood of noise cannot
+// grow memory; what does not fit is dropped, as a UART drops what overruns its FIFO.
+// While a receive event lacks bytes, the driver is asked to report the line only once all
+// that are missing have come (see DriverInput), so a reply wakes the tool about once.
 class QtCommControl : public CommControl {
     Q_OBJECT
 public:
@@ -33,8 +36,11 @@ public:
     std::optional<QByteArray> input() override;
     std::optional<int> commEvent() const override;
 
-    // Bytes waiting in the input buffer.
-    qsizetype bufferedCount() const { return m_input.size(); }
+    // Bytes waiting: in the input buffer, and in the driver not yet read.
+    qsizetype bufferedCount() const;
+    // How often bytes were taken from the port since it was opened: the tool's wake-ups
+    // for the port's input.
+    qint64 portReads() const { return m_portReads; }
     // Why the last open or write failed, for a tooltip or a diagnostic.
     QString lastError() const { return m_lastError; }
 
@@ -49,6 +55,9 @@ private:
     bool applySettings(const LineSettings& s);
 
     void onReadyRead();
+    void takeArrived(const QByteArray& chunk);
+    void takeHeldInput();
+    void wakeForMissingBytes();
     void onError(QSerialPort::SerialPortError error);
     bool deviceGone() const;
     void closePort();
@@ -68,6 +77,8 @@ private:
     int m_errorsWithoutData = 0; // read/write errors since bytes last arrived
     QString m_lastError;
     CommEventQueue m_events;
+    DriverInput m_driver;
+    qint64 m_portReads = 0;
 
     // The driver's counts of line errors, where the device keeps them (real UARTs on
     // Linux); a pseudo-terminal or USB adapter without them leaves this off.

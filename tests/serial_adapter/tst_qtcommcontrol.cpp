@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <numeric>
 #include <pty.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -160,6 +161,11 @@ private slots:
     void floodWithoutReaderStaysBounded();
     void floodWithReaderIsDeliveredWhole();
     void discardingInputWhileBytesStreamKeepsPortOpen();
+
+    void replyWakesTheControlOnce_data();
+    void replyWakesTheControlOnce();
+    void bytesShortOfTheThreshold_data();
+    void bytesShortOfTheThreshold();
 
 private:
     std::unique_ptr<PtyPair> m_pty;
@@ -539,6 +545,134 @@ void TestQtCommControl::discardingInputWhileBytesStreamKeepsPortOpen() {
     QVERIFY2(control.portOpen() == std::optional<bool>(true), qPrintable(control.lastError()));
     QVERIFY(!recorder.kinds.contains(CommControl::kCommEventDeviceLost));
     QVERIFY(recorder.kinds.contains(CommControl::kCommEventReceive));
+}
+
+// However a reply comes down the line, the control takes it in one read once the threshold is
+// met, and raises one receive event that takes every byte. Between the pieces the event loop
+// runs, so a control that read every arrival would read each piece on its own.
+void TestQtCommControl::replyWakesTheControlOnce_data() {
+    QTest::addColumn<int>("threshold");
+    QTest::addColumn<QList<int>>("pieces"); // sizes of the writes; their sum is the reply
+    QTest::addColumn<int>("noise");         // stray bytes a while before the reply
+    QTest::addColumn<int>("mostReads");
+    QTest::newRow("15-byte reply in one piece") << 15 << QList<int>{15} << 0 << 1;
+    QTest::newRow("15-byte reply byte by byte") << 15 << QList<int>(15, 1) << 0 << 1;
+    QTest::newRow("UART FIFO: 14 bytes, then the last") << 15 << QList<int>{14, 1} << 0 << 1;
+    QTest::newRow("USB latency timer: 8 bytes, then 7") << 15 << QList<int>{8, 7} << 0 << 1;
+    QTest::newRow("8-byte reply over threshold 6, whole") << 6 << QList<int>{8} << 0 << 1;
+    QTest::newRow("8-byte reply over threshold 6, byte by byte") << 6 << QList<int>(8, 1) << 0 << 2;
+    // The noise counts towards the threshold, as any byte does; it waits in the driver.
+    QTest::newRow("3 noise bytes, then a 15-byte reply") << 15 << QList<int>{15} << 3 << 2;
+}
+
+void TestQtCommControl::replyWakesTheControlOnce() {
+    QFETCH(int, threshold);
+    QFETCH(QList<int>, pieces);
+    QFETCH(int, noise);
+    QFETCH(int, mostReads);
+
+    QtCommControl control;
+    QVERIFY(control.setPortOpen(true));
+    QVERIFY(control.setRThreshold(threshold));
+    EventRecorder recorder(control);
+    const qsizetype replySize = std::accumulate(pieces.begin(), pieces.end(), qsizetype(0));
+    const QByteArray bytes = pattern(noise + replySize);
+
+    qsizetype sent = 0;
+    if (noise > 0) {
+        QVERIFY(m_pty->write(bytes.left(noise)));
+        sent = noise;
+        QTRY_COMPARE_WITH_TIMEOUT(control.bufferedCount(), qsizetype(noise), 10000);
+        QTest::qWait(50);
+    }
+    for (const int size : pieces) {
+        QVERIFY(m_pty->write(bytes.mid(sent, size)));
+        sent += size;
+        QTest::qWait(20);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!recorder.kinds.isEmpty(), 10000);
+    QTest::qWait(100);
+
+    QCOMPARE(recorder.kinds, QList<int>{CommControl::kCommEventReceive});
+    QVERIFY2(control.portReads() <= mostReads, qPrintable(QString::number(control.portReads())));
+    // The event took what had come by then, at least the threshold; nothing is lost after it.
+    QVERIFY(recorder.received.size() >= threshold);
+    QCOMPARE(recorder.received + control.input().value(), bytes);
+    if (pieces.size() == 1)
+        QCOMPARE(recorder.received, bytes);
+}
+
+// Bytes that have come but fall short of the threshold wait in the driver, and every
+// operation on the input still sees them.
+void TestQtCommControl::bytesShortOfTheThreshold_data() {
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QList<int>>("events");
+    QTest::addColumn<int>("received"); // bytes the events took
+    QTest::addColumn<int>("left");     // bytes Input gives afterwards
+    QTest::newRow("Input takes them") << "input" << QList<int>{} << 0 << 0;
+    QTest::newRow("threshold lowered to 8: one event takes all 10")
+        << "lower threshold" << QList<int>{CommControl::kCommEventReceive} << 10 << 0;
+    QTest::newRow("threshold raised to 20: still held")
+        << "raise threshold" << QList<int>{} << 0 << 10;
+    QTest::newRow("discarded, then a reply: the event takes the reply alone")
+        << "discard" << QList<int>{CommControl::kCommEventReceive} << 15 << 0;
+    QTest::newRow("line settings changed, then the last 5: one event takes all 15")
+        << "settings" << QList<int>{CommControl::kCommEventReceive} << 15 << 0;
+    QTest::newRow("device vanishes mid-reply: lost, port closed")
+        << "vanish" << QList<int>{CommControl::kCommEventDeviceLost} << 0 << -1;
+}
+
+void TestQtCommControl::bytesShortOfTheThreshold() {
+    QFETCH(QString, then);
+    QFETCH(QList<int>, events);
+    QFETCH(int, received);
+    QFETCH(int, left);
+
+    QtCommControl control;
+    QVERIFY(control.setPortOpen(true));
+    QVERIFY(control.setRThreshold(15));
+    EventRecorder recorder(control);
+    const QByteArray first = pattern(10);
+    QVERIFY(m_pty->write(first));
+    QTRY_COMPARE_WITH_TIMEOUT(control.bufferedCount(), 10, 10000);
+    QTest::qWait(100);
+    QVERIFY(recorder.kinds.isEmpty());
+
+    const QByteArray reply = QByteArray::fromHex("01030A0102030405060708090A1B2C");
+    QByteArray expected = first;
+    if (then == QLatin1String("input")) {
+        QCOMPARE(control.input(), std::optional<QByteArray>(first));
+        QCOMPARE(control.bufferedCount(), 0);
+    } else if (then == QLatin1String("lower threshold")) {
+        QVERIFY(control.setRThreshold(8));
+        QVERIFY(recorder.kinds.isEmpty()); // reported on the event loop, not inside the call
+    } else if (then == QLatin1String("raise threshold")) {
+        QVERIFY(control.setRThreshold(20));
+    } else if (then == QLatin1String("discard")) {
+        QVERIFY(control.setInBufferCount(0));
+        QCOMPARE(control.bufferedCount(), 0);
+        QVERIFY(m_pty->write(reply));
+        expected = reply;
+    } else if (then == QLatin1String("settings")) {
+        QVERIFY(control.setSettings(QStringLiteral("19200,N,8,1")));
+        QVERIFY(m_pty->write(pattern(15).mid(10)));
+        expected = pattern(15);
+    } else if (then == QLatin1String("vanish")) {
+        m_pty->closeMaster();
+    }
+    if (!events.isEmpty())
+        QTRY_COMPARE_WITH_TIMEOUT(recorder.kinds.size(), events.size(), 10000);
+    QTest::qWait(200);
+
+    QCOMPARE(recorder.kinds, events);
+    QCOMPARE(recorder.received, expected.left(received));
+    if (left < 0) {
+        QCOMPARE(control.portOpen(), std::optional<bool>(false));
+        QVERIFY(!control.input().has_value());
+    } else {
+        QCOMPARE(control.bufferedCount(), qsizetype(left));
+        QCOMPARE(control.input(), std::optional<QByteArray>(expected.mid(received, left)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestQtCommControl)
