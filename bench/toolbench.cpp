@@ -141,4 +141,3 @@ QString ToolBench::pollCount() const {
 QString ToolBench::eventCount() const {
     return m_window->form().lblErrCounter->text();
 }
-

@@ -68,4 +68,3 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::int64_t> m_ticks;
 };
-

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "sim/line.h"
+#include "sim/log.h"
+#include "sim/rtu.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace sim {
+
+// Bytes waiting to go out on the line, in order, each paced like a UART sends them or written
+// at once; every one is logged as a "tx" line when it starts (with timestamps: when it ends).
+class Transmitter {
+public:
+    struct Outgoing {
+        Bytes data;
+        std::int64_t start = 0; // when the first byte may go out
+        bool paced = true;
+        bool flood = false;
+    };
+
+    Transmitter(Log& log, bool timestamps) : m_log(log), m_timestamps(timestamps) {}
+
+    void push(Outgoing out) {
+        Pending pending;
+        pending.out = std::move(out);
+        m_queue.push_back(std::move(pending));
+    }
+    void clear();
+    bool idle() const { return m_queue.empty(); }
+    // When the front may start; meaningful only when not idle.
+    std::int64_t nextStart() const { return m_queue.front().out.start; }
+    // The line's buffer was full: wait for room before going on.
+    bool waitingForRoom() const { return m_waitForRoom; }
+    void roomAgain() { m_waitForRoom = false; }
+
+    // Sends whatever is due on the line; a paced reply is sent whole, sleeping between its
+    // bytes, at the rate the line is set to.
+    void service(const Line& line);
+
+private:
+    struct Pending {
+        Outgoing out;
+        std::size_t sent = 0;
+        bool logged = false;
+        std::string lateLog; // with timestamps: the tx line, logged after the last byte
+    };
+    void logStart(Pending& p);
+    bool sendPaced(int fd, int baud, Pending& p);
+    bool sendAtOnce(int fd, Pending& p);
+
+    Log& m_log;
+    bool m_timestamps;
+    std::deque<Pending> m_queue;
+    bool m_waitForRoom = false;
+};
+
+} // namespace sim
