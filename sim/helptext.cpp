@@ -32,7 +32,13 @@ values get a Modbus exception reply; other function codes with a known frame len
 exception 01; requests for other addresses and broadcasts get no reply.
 
 Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
-(read from the terminal settings for every reply; 9600 when unknown).
+(read from the terminal settings for every request; 9600 when unknown).
+
+Baud rate: until a baud rate is written to 0A04 the sensor answers at whatever rate the port
+is set to. A written rate takes effect as on a real sensor: the reply to the write still goes
+out at the old rate, and from then on the sensor serves at the new rate only; a request that
+comes at another rate gets no reply (on a real line it would arrive garbled), so the tool must
+switch its port to the new rate. With --device the device itself is switched after the reply.
 
 Commands on stdin, one per line, each acknowledged with a line "ok ..." (or "error ...")
 on stdout:
@@ -43,6 +49,10 @@ on stdout:
                     bytes of the reply
   vanish            close the port (as if the cable were pulled) and remove the link; the
                     simulator keeps running for further commands until quit or a signal
+  return            the vanished device comes back on the same link (as if the cable were
+                    plugged in again): a new pseudo-terminal, or the device reopened; the link
+                    points at it again; answers "ok return PATH". The sensor keeps its
+                    address, offsets and baud rate
   flood BYTES       write that many random bytes at once, without pacing
   send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
   set temp C | set hum P | set address N

@@ -83,6 +83,7 @@ bool Line::open(const std::string& device, const std::string& link, int baud) {
             return false;
         }
         m_path = device;
+        m_isDevice = true;
         termios tio{};
         if (tcgetattr(m_fd, &tio) == 0) {
             // A real line runs at the sensor's own baud rate, 8N1.
@@ -119,6 +120,7 @@ void Line::close() {
         ::close(m_keepSlave);
     m_fd = -1;
     m_keepSlave = -1;
+    m_isDevice = false;
     if (m_linkMade) {
         // Only remove the link if it is still ours.
         char target[4096];
@@ -127,6 +129,15 @@ void Line::close() {
             ::unlink(m_link.c_str());
         m_linkMade = false;
     }
+}
+
+void Line::setDeviceBaud(int baud) {
+    termios tio{};
+    if (!m_isDevice || m_fd < 0 || tcgetattr(m_fd, &tio) != 0)
+        return;
+    cfsetispeed(&tio, speedFromBaud(baud));
+    cfsetospeed(&tio, speedFromBaud(baud));
+    tcsetattr(m_fd, TCSADRAIN, &tio);
 }
 
 int Line::baud() const {

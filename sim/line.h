@@ -21,10 +21,13 @@ public:
     const std::string& path() const { return m_path; }
     // The baud rate the tool's end is set to (on a device, the device's), 9600 when unknown.
     int baud() const;
+    // A device is set to the new rate; a pty's rate is the tool's to set.
+    void setDeviceBaud(int baud);
 
 private:
     int m_fd = -1;        // the pty master, or the device
     int m_keepSlave = -1; // our own slave fd keeps the pty alive while the tool reopens it
+    bool m_isDevice = false;
     std::string m_path;
     std::string m_link;
     bool m_linkMade = false;

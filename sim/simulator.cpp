@@ -30,6 +30,26 @@ std::int64_t Simulator::frameGapNs() const {
     return std::max<std::int64_t>(35 * byteNs() / 10, 5'000'000);
 }
 
+namespace {
+
+// A write of the baud rate (0A04) that the sensor took: its reply echoes function 6.
+bool isTakenBaudWrite(const Bytes& request, const Bytes& reply) {
+    return request.size() >= 4 && request[1] == 0x06 && request[2] == 0x0A && request[3] == 0x04 &&
+           reply.size() >= 2 && reply[1] == 0x06;
+}
+
+} // namespace
+
+bool Simulator::openLine() {
+    m_framer = RtuFramer();
+    m_lineRestUntil = 0;
+    return m_line.open(m_options.device, m_options.link, servingBaud());
+}
+
+int Simulator::servingBaud() const {
+    return m_writtenBaud.value_or(m_sensor.baudRate());
+}
+
 void Simulator::closeLine() {
     m_line.close();
     m_tx.clear();
@@ -61,6 +81,13 @@ void Simulator::readLine(std::int64_t now) {
 
 void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
     m_log.flushReceived();
+    const int lineBaud = m_line.baud();
+    if (m_writtenBaud && *m_writtenBaud != lineBaud) {
+        // On a real line the bytes would arrive as framing errors: nothing the sensor can read.
+        m_log.line("-- request at " + std::to_string(lineBaud) + " baud, the sensor serves at " +
+                   std::to_string(*m_writtenBaud) + ": no reply");
+        return;
+    }
     const double seconds = static_cast<double>(arrival - m_startNs) / 1e9;
     std::optional<Bytes> reply = m_sensor.handle(request, seconds);
     if (!reply)
@@ -68,6 +95,15 @@ void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
 
     Transmitter::Outgoing out;
     out.paced = m_options.pacing;
+    out.baud = lineBaud; // a reply goes out at the rate its request came in
+    if (isTakenBaudWrite(request, *reply)) {
+        const int newBaud = m_sensor.baudRate();
+        m_writtenBaud = newBaud;
+        out.whenSent = [this, newBaud] {
+            m_line.setDeviceBaud(newBaud);
+            m_log.line("-- now serving at " + std::to_string(newBaud) + " baud");
+        };
+    }
     out.start = arrival + static_cast<std::int64_t>(m_options.turnaroundMs * 1e6);
     std::string note;
     if (!applyFault(m_fault, request, arrival, m_random, *reply, out.start, note)) {
@@ -88,7 +124,7 @@ void Simulator::endOfBurst(std::int64_t now) {
 }
 
 int Simulator::run() {
-    if (!m_line.open(m_options.device, m_options.link, m_sensor.baudRate()))
+    if (!openLine())
         return 1;
     m_startNs = nowNs();
     say(m_line.path());

@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,6 +35,8 @@ private:
     void onFrame(const Bytes& request, std::int64_t arrival);
     void endOfBurst(std::int64_t now);
     void closeLine();
+    bool openLine();
+    int servingBaud() const;
 
     void readCommands();
     void onCommandLine(const std::string& line);
@@ -52,6 +55,9 @@ private:
     Transmitter m_tx;
     std::int64_t m_lineRestUntil = 0; // after a read error, before the line is tried again
     std::int64_t m_lastRx = 0;
+    // Until a baud rate is written the sensor answers at whatever rate the port is set to;
+    // after the write, only at the written rate.
+    std::optional<int> m_writtenBaud;
 
     bool m_stdinOpen = true;
     std::string m_stdinBuffer;

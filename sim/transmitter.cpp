@@ -22,12 +22,16 @@ void Transmitter::service(const Line& line) {
         if (nowNs() < p.out.start)
             return;
         logStart(p);
-        if (!(p.out.paced ? sendPaced(fd, line.baud(), p) : sendAtOnce(fd, p)))
+        const int baud = p.out.baud > 0 ? p.out.baud : line.baud();
+        if (!(p.out.paced ? sendPaced(fd, baud, p) : sendAtOnce(fd, p)))
             return;
         // Taken right after the last write, so a reader can time its own reaction to the reply.
         if (!p.lateLog.empty())
             m_log.line(p.lateLog + " t=" + std::to_string(nowNs()));
+        const std::function<void()> whenSent = std::move(p.out.whenSent);
         m_queue.pop_front();
+        if (whenSent)
+            whenSent();
     }
     m_waitForRoom = false;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 namespace sim {
@@ -19,6 +20,8 @@ public:
         std::int64_t start = 0; // when the first byte may go out
         bool paced = true;
         bool flood = false;
+        int baud = 0;                   // the rate to pace at; 0: the rate the line is set to
+        std::function<void()> whenSent; // called once the last byte is out
     };
 
     Transmitter(Log& log, bool timestamps) : m_log(log), m_timestamps(timestamps) {}

@@ -162,7 +162,10 @@ private slots:
     void badCommands();
     void badOptions_data();
     void badOptions();
+    void baudWrite_data();
+    void baudWrite();
     void vanishGivesPortError();
+    void returnsAfterVanish();
     void linkSurvivesReopenAndEnds_data();
     void linkSurvivesReopenAndEnds();
     void independentMaster();
@@ -233,7 +236,9 @@ void TestSim::calibrationChangesNextRead() {
         echo[0] = 1;
         QCOMPARE(show(transact(port, write, 8)), show(withCrc(echo)));
     }
-    // Calibrated readings: 25.00 + 1.23 and 60.00 - 1.00; offsets signed; baud 4800.
+    // Calibrated readings: 25.00 + 1.23 and 60.00 - 1.00; offsets signed; baud 4800, at which
+    // the sensor now serves.
+    port.setBaudRate(4800);
     QCOMPARE(show(transact(port, kPoll, 15)),
              show(hex("01 03 0A 0A 3F 17 0C 00 7B FF 9C 12 C0 85 4D")));
     QCOMPARE(sim.command(QStringLiteral("status")),
@@ -443,6 +448,7 @@ void TestSim::badCommands_data() {
     QTest::newRow("address 250") << QStringLiteral("set address 250");
     QTest::newRow("temperature text") << QStringLiteral("set temp warm");
     QTest::newRow("humidity 150") << QStringLiteral("set hum 150");
+    QTest::newRow("return while present") << QStringLiteral("return");
 }
 
 // A bad command is refused with a message and changes nothing.
@@ -483,6 +489,48 @@ void TestSim::badOptions() {
     QVERIFY(process.readAllStandardError().startsWith("kv4627s-sim: "));
 }
 
+void TestSim::baudWrite_data() {
+    QTest::addColumn<qint32>("newBaud");
+    QTest::addColumn<int>("echoLowerBoundMs"); // the echo at 9600: 8 bytes + 2 ms turnaround
+
+    QTest::newRow("9600 -> 19200") << 19200 << 9;
+    QTest::newRow("9600 -> 2400") << 2400 << 9;
+    QTest::newRow("9600 -> 9600, nothing changes") << 9600 << 9;
+}
+
+// The write is answered at the old rate; after it the sensor serves at the new rate only, as
+// a real one does: the tool has to follow it.
+void TestSim::baudWrite() {
+    QFETCH(qint32, newBaud);
+    QFETCH(int, echoLowerBoundMs);
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath(), 9600));
+
+    QByteArray write = hex("FA 06 0A 04");
+    write.append(static_cast<char>(newBaud >> 8)).append(static_cast<char>(newBaud & 0xFF));
+    write = withCrc(write);
+    QByteArray echo = write.left(6);
+    echo[0] = 1;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(show(transact(port, write, 8)), show(withCrc(echo)));
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QVERIFY2(ms >= echoLowerBoundMs, qPrintable(QString::number(ms)));
+
+    QByteArray reply = hex("01 03 0A 09 C4 17 70 00 00 00 00");
+    reply.append(static_cast<char>(newBaud >> 8)).append(static_cast<char>(newBaud & 0xFF));
+    reply = withCrc(reply);
+    if (newBaud != 9600) {
+        port.write(kPoll);
+        QCOMPARE(show(readFor(port, 300)), QString());
+        QVERIFY(port.setBaudRate(newBaud));
+    }
+    QCOMPARE(show(transact(port, kPoll, 15)), show(reply));
+    QCOMPARE(show(readFor(port, 100)), QString());
+}
+
 void TestSim::vanishGivesPortError() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyKV"));
@@ -514,6 +562,30 @@ void TestSim::vanishGivesPortError() {
     QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
     QVERIFY(sim.process().waitForFinished(10000));
     QCOMPARE(sim.process().exitCode(), 0);
+}
+
+// Unplugged and plugged in again: the link leads to the sensor once more, which kept its state.
+void TestSim::returnsAfterVanish() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyKV"));
+    Sim sim;
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--link"), link}));
+    QCOMPARE(sim.command(QStringLiteral("set address 7")), QStringLiteral("ok set address 7"));
+
+    QCOMPARE(sim.command(QStringLiteral("vanish")), QStringLiteral("ok vanish"));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    const QString answer = sim.command(QStringLiteral("return"));
+    QVERIFY2(answer.startsWith(QStringLiteral("ok return /")), qPrintable(answer));
+    const QString path = answer.mid(QStringLiteral("ok return ").size());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+
+    QSerialPort port;
+    QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
+    QCOMPARE(show(transact(port, kAddressQuery, 7)), show(withCrc(hex("07 03 02 00 07"))));
+    QVERIFY(sim.command(QStringLiteral("return")).startsWith(QStringLiteral("error ")));
+    QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
+    QVERIFY(sim.process().waitForFinished(10000));
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestSim::linkSurvivesReopenAndEnds_data() {
