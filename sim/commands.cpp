@@ -53,6 +53,17 @@ void Simulator::onCommandLine(const std::string& line) {
     } else if (command == "vanish") {
         closeLine();
         say("ok vanish");
+    } else if (command == "return") {
+        if (!words.empty()) {
+            say("error return takes no arguments");
+        } else if (m_line.isOpen()) {
+            say("error the device has not vanished");
+        } else if (!openLine()) {
+            say("error the line could not be opened again (see stderr)");
+        } else {
+            m_log.line("kv4627s-sim: back on " + m_line.path());
+            say("ok return " + m_line.path());
+        }
     } else if (command == "flood" || command == "send") {
         sendCommand(command, words);
     } else if (command == "set") {
