@@ -50,6 +50,15 @@ void Simulator::onCommandLine(const std::string& line) {
         }
         m_fault = *fault;
         say("ok fault " + m_fault.describe());
+    } else if (command == "delivery") {
+        const std::optional<Delivery> delivery =
+            words.size() == 1 ? parseDelivery(words[0]) : std::nullopt;
+        if (!delivery) {
+            say("error delivery needs byte, fifo, usb1 or usb16");
+            return;
+        }
+        m_tx.setDelivery(*delivery);
+        say("ok delivery " + deliveryName(*delivery));
     } else if (command == "vanish") {
         closeLine();
         say("ok vanish");

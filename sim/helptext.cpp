@@ -18,6 +18,14 @@ Options:
   --hum P           raw relative humidity in percent (default 60.00)
   --turnaround MS   pause between the end of a request and the reply (default 2 ms)
   --no-pacing       write each reply in one go after the turnaround, not at the line's speed
+  --delivery MODEL  how a paced reply reaches the reader of the port (default byte):
+                      byte   each byte as it arrives, as a bare UART with no FIFO does
+                      fifo   a 16550-style UART FIFO: 14 bytes at a time as soon as 14 are in,
+                             the rest 4 idle character times after the last byte
+                      usb1   a USB serial adapter with a 1 ms latency timer: what arrived
+                             within 1 ms of the first byte into its empty buffer, in one chunk
+                             (at most 62 bytes, a full packet, go at once)
+                      usb16  the same with 16 ms, the default of FTDI-style adapters
   --timestamps      log each "tx" line once the reply has gone, ending in " t=NS": the
                     CLOCK_MONOTONIC time in ns at which its last byte was written
   --fault KIND      fault applied to every reply (as the fault command, e.g. "late 200")
@@ -53,6 +61,7 @@ on stdout:
                     plugged in again): a new pseudo-terminal, or the device reopened; the link
                     points at it again; answers "ok return PATH". The sensor keeps its
                     address, offsets and baud rate
+  delivery MODEL    switch the delivery model (byte, fifo, usb1, usb16) for the next replies
   flood BYTES       write that many random bytes at once, without pacing
   send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
   set temp C | set hum P | set address N

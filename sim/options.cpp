@@ -38,6 +38,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             options.timestamps = true;
         } else if (arg == "--no-pacing") {
             options.pacing = false;
+        } else if (arg == "--delivery") {
+            const std::optional<Delivery> delivery =
+                value(text) ? parseDelivery(text) : std::nullopt;
+            if (!delivery)
+                return usageError("--delivery needs byte, fifo, usb1 or usb16");
+            options.delivery = *delivery;
         } else if (arg == "--address") {
             if (!value(text) || !parseLong(text, 1, 247, options.address))
                 return usageError("--address needs a number from 1 to 247");

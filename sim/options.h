@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/delivery.h"
 #include "sim/fault.h"
 
 #include <optional>
@@ -16,6 +17,7 @@ struct Options {
     double humidity = 60.0;
     double turnaroundMs = 2.0;
     bool pacing = true;
+    Delivery delivery = Delivery::Byte;
     bool timestamps = false;
     Fault fault;
     std::optional<unsigned long> seed;

@@ -23,6 +23,7 @@ Simulator::Simulator(const Options& options)
     m_sensor.setSteady(options.steady);
     m_sensor.setTemperature(options.temperature);
     m_sensor.setHumidity(options.humidity);
+    m_tx.setDelivery(options.delivery);
 }
 
 std::int64_t Simulator::frameGapNs() const {
@@ -130,7 +131,7 @@ int Simulator::run() {
     say(m_line.path());
     m_log.line("kv4627s-sim: sensor at address " + std::to_string(m_sensor.address()) + " on " +
                m_line.path() + (m_options.link.empty() ? "" : " (link " + m_options.link + ")") +
-               ", fault " + m_fault.describe());
+               ", fault " + m_fault.describe() + ", delivery " + deliveryName(m_tx.delivery()));
 
     sigset_t unblocked;
     sigemptyset(&unblocked);

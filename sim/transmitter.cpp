@@ -56,24 +56,31 @@ void Transmitter::logStart(Pending& p) {
     p.logged = true;
 }
 
-// Like a UART: byte k has left the wire (k + 1) character times after the start. False when
-// the reader is not keeping up: the rest goes out at once when there is room.
+// Like a UART: byte k has left the wire (k + 1) character times after the start; the delivery
+// model says when the reader gets it. False when the reader is not keeping up: the rest goes
+// out at once when there is room.
 bool Transmitter::sendPaced(int fd, int baud, Pending& p) {
-    const std::int64_t perByte = 10'000'000'000 / baud;
-    while (p.sent < p.out.data.size()) {
-        sleepUntil(p.out.start + static_cast<std::int64_t>(p.sent + 1) * perByte);
-        const ssize_t n = ::write(fd, &p.out.data[p.sent], 1);
-        if (n == 1) {
-            ++p.sent;
+    if (p.plan.empty())
+        p.plan = planDelivery(m_delivery, p.out.data.size(), p.out.start, 10'000'000'000 / baud);
+    while (p.nextChunk < p.plan.size()) {
+        const Chunk& chunk = p.plan[p.nextChunk];
+        sleepUntil(chunk.due);
+        const ssize_t n = ::write(fd, &p.out.data[p.sent], chunk.bytes);
+        if (n == static_cast<ssize_t>(chunk.bytes)) {
+            p.sent += chunk.bytes;
+            ++p.nextChunk;
             continue;
         }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) {
+            if (n > 0)
+                p.sent += static_cast<std::size_t>(n);
             p.out.paced = false;
             m_waitForRoom = true;
             return false;
         }
         m_log.line(std::string("-- write failed: ") + std::strerror(errno));
         p.sent = p.out.data.size();
+        break;
     }
     return true;
 }

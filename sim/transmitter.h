@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/delivery.h"
 #include "sim/line.h"
 #include "sim/log.h"
 #include "sim/rtu.h"
@@ -8,11 +9,13 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
-// Bytes waiting to go out on the line, in order, each paced like a UART sends them or written
-// at once; every one is logged as a "tx" line when it starts (with timestamps: when it ends).
+// Bytes waiting to go out on the line, in order, each paced like a UART sends them and handed
+// to the reader as the delivery model has it, or written at once; every one is logged as a
+// "tx" line when it starts (with timestamps: when it ends).
 class Transmitter {
 public:
     struct Outgoing {
@@ -32,6 +35,8 @@ public:
         m_queue.push_back(std::move(pending));
     }
     void clear();
+    void setDelivery(Delivery delivery) { m_delivery = delivery; }
+    Delivery delivery() const { return m_delivery; }
     bool idle() const { return m_queue.empty(); }
     // When the front may start; meaningful only when not idle.
     std::int64_t nextStart() const { return m_queue.front().out.start; }
@@ -47,6 +52,8 @@ private:
     struct Pending {
         Outgoing out;
         std::size_t sent = 0;
+        std::vector<Chunk> plan; // paced: when each part reaches the reader
+        std::size_t nextChunk = 0;
         bool logged = false;
         std::string lateLog; // with timestamps: the tx line, logged after the last byte
     };
@@ -56,6 +63,7 @@ private:
 
     Log& m_log;
     bool m_timestamps;
+    Delivery m_delivery = Delivery::Byte;
     std::deque<Pending> m_queue;
     bool m_waitForRoom = false;
 };

@@ -16,6 +16,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kSimPath = QStringLiteral(KV_SIM_PATH);
@@ -139,6 +144,40 @@ QByteArray transact(QSerialPort& port, const QByteArray& request, int replyLengt
     return readBytes(port, replyLength);
 }
 
+// The byte counts at which the reads of a raw reader of the pty ended, from writing the request
+// until `total` bytes have come: each is where one delivery ended (or several, when the reader
+// was slow and found more than one waiting).
+QList<int> readBoundaries(const QString& path, speed_t speed, const QByteArray& request,
+                          int total) {
+    QList<int> boundaries;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return boundaries;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tcsetattr(fd, TCSANOW, &tio);
+    if (::write(fd, request.constData(), static_cast<size_t>(request.size())) == request.size()) {
+        QDeadlineTimer deadline(10000);
+        int got = 0;
+        while (got < total && !deadline.hasExpired()) {
+            pollfd in{fd, POLLIN, 0};
+            if (::poll(&in, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                got += static_cast<int>(n);
+                boundaries.append(got);
+            }
+        }
+    }
+    ::close(fd);
+    return boundaries;
+}
+
 } // namespace
 
 class TestSim : public QObject {
@@ -153,6 +192,8 @@ private slots:
     void readingsDrift();
     void pacing_data();
     void pacing();
+    void delivery_data();
+    void delivery();
     void faults_data();
     void faults();
     void sendAndFlood();
@@ -327,6 +368,51 @@ void TestSim::pacing() {
     QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
 }
 
+void TestSim::delivery_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QList<int>>("chunkEnds"); // where the model's deliveries end
+
+    const QString steady = QStringLiteral("--steady");
+    const QString option = QStringLiteral("--delivery");
+    QTest::newRow("fifo, 15 bytes: 14 at the trigger, 1 at the timeout")
+        << QStringList{steady, option, QStringLiteral("fifo")} << QString() << int(B2400)
+        << QList<int>{14, 15};
+    QTest::newRow("fifo, 35 bytes behind noise: 14, 14, 7")
+        << QStringList{steady, option, QStringLiteral("fifo")} << QStringLiteral("fault noise 20")
+        << int(B9600) << QList<int>{14, 28, 35};
+    QTest::newRow("usb16 at 9600: the whole reply in one chunk")
+        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B9600) << QList<int>{15};
+    QTest::newRow("usb16 at 2400: 4 bytes per 16 ms")
+        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B2400)
+        << QList<int>{4, 8, 12, 15};
+    QTest::newRow("usb1 at 19200: 2 bytes per ms")
+        << QStringList{steady, option, QStringLiteral("usb1")} << QString() << int(B19200)
+        << QList<int>{2, 4, 6, 8, 10, 12, 14, 15};
+}
+
+// A reader may find several deliveries waiting at once, never part of one: every read must end
+// where a delivery ends, and the last one at the end of the reply.
+void TestSim::delivery() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(int, speed);
+    QFETCH(QList<int>, chunkEnds);
+    Sim sim;
+    QVERIFY(sim.start(args));
+    if (!command.isEmpty())
+        QCOMPARE(sim.command(command), QStringLiteral("ok ") + command);
+
+    const QList<int> reads =
+        readBoundaries(sim.portPath(), static_cast<speed_t>(speed), kPoll, chunkEnds.last());
+    QVERIFY(!reads.isEmpty());
+    QCOMPARE(reads.last(), chunkEnds.last());
+    for (const int end : reads)
+        QVERIFY2(chunkEnds.contains(end),
+                 qPrintable(QStringLiteral("a read ended at byte %1").arg(end)));
+}
+
 void TestSim::faults_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("command");
@@ -449,6 +535,7 @@ void TestSim::badCommands_data() {
     QTest::newRow("temperature text") << QStringLiteral("set temp warm");
     QTest::newRow("humidity 150") << QStringLiteral("set hum 150");
     QTest::newRow("return while present") << QStringLiteral("return");
+    QTest::newRow("unknown delivery") << QStringLiteral("delivery warp");
 }
 
 // A bad command is refused with a message and changes nothing.
@@ -474,6 +561,8 @@ void TestSim::badOptions_data() {
     QTest::newRow("turnaround text")
         << QStringList{QStringLiteral("--turnaround"), QStringLiteral("x")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
+    QTest::newRow("unknown delivery")
+        << QStringList{QStringLiteral("--delivery"), QStringLiteral("usb")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
