@@ -2,6 +2,7 @@
 
 #include "bench/console.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -24,6 +25,7 @@ Options ParseOptions(int argc, char* argv[]) {
     Options o;
     o.sim = SiblingPath("../sim/kv4627s-sim");
     o.probe = SiblingPath("kv-startup-probe");
+    bool floorGiven = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto number = [&](int& out, int min, int max) {
@@ -48,9 +50,21 @@ Options ParseOptions(int argc, char* argv[]) {
             o.probe = argv[++i];
         else if (arg == "--sim-option" && i + 1 < argc)
             o.simOptions.emplace_back(argv[++i]);
+        else if (arg == "--floor-seconds") {
+            number(o.floorSeconds, 1, 3600);
+            floorGiven = true;
+        } else if (arg == "--polling-rows")
+            o.pollingRows = true;
         else if (arg == "--help" || arg == "-h") {
-            say(u"Usage: kv-bench [--seconds S] [--sim PATH] [--probe PATH] [--sim-option ARG]...\n"
+            say(u"Usage: kv-bench [--seconds S] [--floor-seconds S] [--sim PATH] [--probe PATH]\n"
+                u"                [--sim-option ARG]...\n"
                 u"       kv-bench --soak [--minutes M] [--sim-option ARG]...\n"
+                u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
+                u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
+                u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
+                u"DISPLAY names an X server, on xcb; the bare-window floor on each platform\n"
+                u"(20 s, or S when shorter) and mbpoll as the reference master. With the default\n"
+                u"60 s it takes about 19 minutes; --seconds 5 gives rough figures in about 4.\n"
                 u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
                 u"byte-by-byte arrival of a paced reply costs."_s);
             std::exit(0);
@@ -62,5 +76,10 @@ Options ParseOptions(int argc, char* argv[]) {
     if (!o.soak && ::access(o.probe.c_str(), X_OK) != 0)
         fail(u"no start-up probe at "_s + QString::fromStdString(o.probe));
 
+    // A short development run shortens the fixed-length measurements too.
+    if (!floorGiven)
+        o.floorSeconds = std::min(o.floorSeconds, o.seconds);
+    o.mbpollSeconds = std::min(o.mbpollSeconds, std::max(o.seconds, 5));
+    o.idleSeconds = std::min(o.idleSeconds, std::max(o.seconds, 5));
     return o;
 }

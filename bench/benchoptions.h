@@ -4,10 +4,10 @@
 #include <vector>
 
 struct Options {
-
     bool soak = false;
+    bool pollingRows = false; // a child that measures the polling rows on its Qt platform
     int minutes = 10;
-    int seconds = 60;
+    int seconds = 60; // each polling row
     int idleSeconds = 10;
     int startupRuns = 10;
     int mbpollSeconds = 20;

@@ -7,8 +7,9 @@
 //   kv-bench --soak [--minutes M]                         long cyclic polling, memory per minute
 //   --sim-option ARG                                      passed on to the simulator
 //
-// Where things are: fullrun.cpp (the table and the order of its scenarios), pollingscenario.cpp
-// (cyclic polling at each baud rate), widgetfloor.cpp (the bare-window floor),
+// Where things are: fullrun.cpp (the table and the order of its scenarios), pollingmatrix.cpp
+// (cyclic polling at each baud rate and delivery model, one child process per Qt platform),
+// pollingscenario.cpp (the figures of one polling run), widgetfloor.cpp (the bare-window floor),
 // startupscenario.cpp, mbpollscenario.cpp, soakscenario.cpp, toolbench.cpp (the window under
 // test), sensorprocess.cpp (the simulator as a child), benchoptions.cpp (the command line).
 
@@ -16,6 +17,7 @@
 #include "bench/childprocess.h"
 #include "bench/console.h"
 #include "bench/fullrun.h"
+#include "bench/pollingmatrix.h"
 #include "bench/scratchdir.h"
 #include "bench/soakscenario.h"
 #include "window/applicationidentity.h"
@@ -33,8 +35,10 @@ int main(int argc, char* argv[]) {
     if (scratch.path().empty())
         fail(u"cannot create a scratch folder"_s);
 
-    // The figures are for the offscreen platform, with or without a display.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The figures are for the offscreen platform, with or without a display; a child that
+    // measures the polling rows runs on the platform it was given.
+    if (!o.pollingRows)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Qt wants one (and warns in every probe without it); a private one will do.
         const std::string runtime = scratch.path() + "/runtime";
@@ -45,5 +49,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     SetApplicationIdentity();
 
+    if (o.pollingRows)
+        return RunPollingRows(o, scratch.path());
     return o.soak ? RunSoak(o, scratch.path()) : RunFull(o, scratch.path());
 }

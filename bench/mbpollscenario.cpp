@@ -64,6 +64,10 @@ MbpollFigures MeasureMbpoll(const Options& o, const std::string& simProgram,
     return figures;
 }
 
+double MbpollMsPerPoll(const MbpollFigures& mb) {
+    return mb.ran && mb.sent > 0 ? mb.cpuMs / static_cast<double>(mb.sent) : 0.0;
+}
+
 void AddMbpollRows(FigureTable& table, const MbpollFigures& mb, double toolPerPollMs) {
     table.section(u"Reference: mbpoll -l 100 (19200 baud, 5 registers) on the same paced line"_s);
     if (!mb.ran) {

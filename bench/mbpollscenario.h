@@ -18,3 +18,5 @@ MbpollFigures MeasureMbpoll(const Options& o, const std::string& simProgram,
                             const std::string& scratch);
 // The reference rows; toolPerPollMs (19200 baud), when above 0, is set against mbpoll's.
 void AddMbpollRows(FigureTable& table, const MbpollFigures& mb, double toolPerPollMs);
+// mbpoll's CPU per poll in ms, 0 when it did not run.
+double MbpollMsPerPoll(const MbpollFigures& mb);

@@ -24,5 +24,3 @@ struct PollFigures {
 
 // The figures of one polling run, its replies found among the sensor's reply times.
 PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& replyTimes);
-// Cyclic polling at kIntervalMs: what was lost, the rate, CPU and the tool's latencies.
-void AddPollRows(FigureTable& table, const PollFigures& p);

@@ -10,13 +10,21 @@
 bool SensorProcess::start(const std::string& program, const std::string& logPath,
                           const std::vector<std::string>& extra) {
     int out[2];
+    int in[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return false;
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return false;
+    }
     const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> argv{program, "--steady"};
     argv.insert(argv.end(), extra.begin(), extra.end());
-    const bool started = m_process.start(argv, {-1, out[1], log});
+    const bool started = m_process.start(argv, {in[0], out[1], log});
     ::close(out[1]);
+    ::close(in[0]);
+    m_in = in[1];
     if (log >= 0)
         ::close(log);
     if (!started) {
@@ -34,7 +42,17 @@ void SensorProcess::stop() {
         m_process.stop(SIGTERM, 3000);
     if (m_out >= 0)
         ::close(m_out);
+    if (m_in >= 0)
+        ::close(m_in);
     m_out = -1;
+    m_in = -1;
+}
+
+bool SensorProcess::command(const std::string& line) {
+    const std::string text = line + '\n';
+    if (m_in < 0 || ::write(m_in, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        return false;
+    return ReadLineWithin(m_out, 10'000).rfind("ok ", 0) == 0;
 }
 
 std::vector<std::int64_t> SensorProcess::replyTimes() const {

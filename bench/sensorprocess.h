@@ -14,6 +14,8 @@ public:
                const std::vector<std::string>& extra);
     ~SensorProcess() { stop(); }
     void stop();
+    // One command on the simulator's stdin; true when it answered "ok ...".
+    bool command(const std::string& line);
     const std::string& pty() const { return m_pty; }
 
     // The times (CLOCK_MONOTONIC ns) at which each reply's last byte was written, from the
@@ -23,6 +25,7 @@ public:
 private:
     ChildProcess m_process;
     int m_out = -1;
+    int m_in = -1; // the simulator's stdin
     std::string m_logPath;
     std::string m_pty;
 };
