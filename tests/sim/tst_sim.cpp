@@ -373,40 +373,48 @@ void TestSim::delivery_data() {
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("speed");
     QTest::addColumn<QList<int>>("chunkEnds"); // where the model's deliveries end
+    QTest::addColumn<int>("lowerBoundMs");     // the last delivery's time + 2 ms turnaround
 
     const QString steady = QStringLiteral("--steady");
     const QString option = QStringLiteral("--delivery");
     QTest::newRow("fifo, 15 bytes: 14 at the trigger, 1 at the timeout")
         << QStringList{steady, option, QStringLiteral("fifo")} << QString() << int(B2400)
-        << QList<int>{14, 15};
+        << QList<int>{14, 15} << 75; // 15 bytes and 4 idle at 2400: 79 ms
     QTest::newRow("fifo, 35 bytes behind noise: 14, 14, 7")
         << QStringList{steady, option, QStringLiteral("fifo")} << QStringLiteral("fault noise 20")
-        << int(B9600) << QList<int>{14, 28, 35};
+        << int(B9600) << QList<int>{14, 28, 35} << 40; // 35 + 4 at 9600: 42.6 ms
     QTest::newRow("usb16 at 9600: the whole reply in one chunk")
-        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B9600) << QList<int>{15};
+        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B9600) << QList<int>{15}
+        << 17; // the timer from the first byte: 1 + 16 ms
     QTest::newRow("usb16 at 2400: 4 bytes per 16 ms")
         << QStringList{steady} << QStringLiteral("delivery usb16") << int(B2400)
-        << QList<int>{4, 8, 12, 15};
+        << QList<int>{4, 8, 12, 15} << 68; // the 13th byte at 54 ms + 16
     QTest::newRow("usb1 at 19200: 2 bytes per ms")
         << QStringList{steady, option, QStringLiteral("usb1")} << QString() << int(B19200)
-        << QList<int>{2, 4, 6, 8, 10, 12, 14, 15};
+        << QList<int>{2, 4, 6, 8, 10, 12, 14, 15} << 10; // the 15th byte at 7.8 ms + 1
 }
 
 // A reader may find several deliveries waiting at once, never part of one: every read must end
-// where a delivery ends, and the last one at the end of the reply.
+// where a delivery ends, and the last one at the end of the reply, not before the model lets it
+// go (a lower bound only: a loaded machine can make it later, never earlier).
 void TestSim::delivery() {
     QFETCH(QStringList, args);
     QFETCH(QString, command);
     QFETCH(int, speed);
     QFETCH(QList<int>, chunkEnds);
+    QFETCH(int, lowerBoundMs);
     Sim sim;
     QVERIFY(sim.start(args));
     if (!command.isEmpty())
         QCOMPARE(sim.command(command), QStringLiteral("ok ") + command);
 
+    QElapsedTimer timer;
+    timer.start();
     const QList<int> reads =
         readBoundaries(sim.portPath(), static_cast<speed_t>(speed), kPoll, chunkEnds.last());
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     QVERIFY(!reads.isEmpty());
+    QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
     QCOMPARE(reads.last(), chunkEnds.last());
     for (const int end : reads)
         QVERIFY2(chunkEnds.contains(end),
