@@ -109,6 +109,8 @@ void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
     std::string note;
     if (!applyFault(m_fault, request, arrival, m_random, *reply, out.start, note)) {
         m_log.line(note);
+        if (out.whenSent)
+            out.whenSent(); // the write was taken all the same: the new rate holds at once
         return;
     }
     out.data = std::move(*reply);
