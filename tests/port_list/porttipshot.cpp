@@ -6,6 +6,7 @@
 #include "serial/porttooltip.h"
 #include "tests/support/fakecommcontrol.h"
 #include "tests/support/fakeportinventory.h"
+#include "window/applicationidentity.h"
 #include "window/mainwindow.h"
 
 #include <QAbstractItemView>
@@ -91,7 +92,7 @@ bool Shoot(MainWindow& window, int row, const QString& file) {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
+    SetApplicationIdentity();
     QApplication::setEffectEnabled(Qt::UI_AnimateTooltip, false);
     QApplication::setEffectEnabled(Qt::UI_FadeTooltip, false);
     if (argc != 2) {

@@ -3,6 +3,7 @@
 // (typing into a list's field), the poll timer, and the message boxes.
 
 #include "tests/support/fakecommcontrol.h"
+#include "window/applicationidentity.h"
 #include "window/desktoplanguage.h"
 #include "window/mainwindow.h"
 #include "window/messagebox.h"
@@ -96,7 +97,7 @@ private:
 };
 
 void TestWindowBehaviour::init() {
-    QApplication::setApplicationDisplayName(u"KV4627S 温湿度传感器工具软件V14.11.13"_s);
+    SetApplicationIdentity();
     m_port = std::make_unique<FakeCommControl>();
     m_window = std::make_unique<MainWindow>(*m_port);
     m_messages.clear();
