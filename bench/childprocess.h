@@ -47,4 +47,3 @@ private:
 
 // Reads one line from fd, waiting at most timeoutMs in all. Empty on timeout or EOF.
 std::string ReadLineWithin(int fd, int timeoutMs);
-

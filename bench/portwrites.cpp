@@ -12,6 +12,7 @@
 namespace {
 
 std::atomic<int> g_watchedFd{-1};
+std::atomic<std::int64_t> g_reads{0};
 
 // Filled only from the event-loop thread, which is the only one that writes to the port;
 // preallocated so that recording never allocates inside a write.
@@ -45,6 +46,12 @@ extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     return n;
 }
 
+extern "C" ssize_t read(int fd, void* buffer, size_t count) {
+    if (fd == g_watchedFd.load(std::memory_order_relaxed))
+        g_reads.fetch_add(1, std::memory_order_relaxed);
+    return ::syscall(SYS_read, fd, buffer, count);
+}
+
 namespace PortWrites {
 
 bool WatchDevice(const std::string& devicePath) {
@@ -76,6 +83,14 @@ std::vector<std::int64_t> Take() {
     std::vector<std::int64_t> taken = Record();
     Record().clear();
     return taken;
+}
+
+int WatchedFd() {
+    return g_watchedFd.load();
+}
+
+std::int64_t TakeReads() {
+    return g_reads.exchange(0);
 }
 
 } // namespace PortWrites

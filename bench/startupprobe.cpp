@@ -39,8 +39,7 @@ public:
         const std::int64_t now = MonotonicNs();
         std::printf("shown_ns=%lld rss_kb=%lld hwm_kb=%lld painted=%d\n",
                     static_cast<long long>(now), static_cast<long long>(StatusKb("VmRSS")),
-                    static_cast<long long>(StatusKb("VmHWM")),
-                    painted ? 1 : 0);
+                    static_cast<long long>(StatusKb("VmHWM")), painted ? 1 : 0);
         std::fflush(stdout);
         QCoreApplication::quit();
     }

@@ -1,6 +1,7 @@
 #include "bench/toolbench.h"
 
 #include "bench/childprocess.h"
+#include "bench/eventcounter.h"
 #include "bench/portwrites.h"
 #include "window/frmmain.h"
 #include "window/mainwindow.h"
@@ -96,6 +97,8 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     m_forward->Take();
 
     f.txtTimerSet->setText(QString::number(intervalMs));
+    EventCounter events(PortWrites::WatchedFd());
+    PortWrites::TakeReads();
     const CpuSample before = sample();
     f.cmdOneM->click();
     if (everyMinute) {
@@ -111,6 +114,9 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     }
     f.cmdStopOnce->click();
     const CpuSample after = sample();
+    run.portReads = PortWrites::TakeReads();
+    run.portWakeups = events.wakeups();
+    run.paints = events.paints();
 
     runEventLoopFor(std::max(500, 4 * intervalMs)); // the last reply
     run.wallSeconds = static_cast<double>(after.wallNs - before.wallNs) / 1e9;
@@ -141,4 +147,3 @@ QString ToolBench::pollCount() const {
 QString ToolBench::eventCount() const {
     return m_window->form().lblErrCounter->text();
 }
-

@@ -33,8 +33,11 @@ public:
         std::vector<std::int64_t> ticks;  // Timer2's timeouts
         std::vector<std::int64_t> writes; // the request's write(2) to the port completed
         ForwardingCommControl::Record port;
-        QString pollCount;  // lblCounter at the end
-        QString eventCount; // lblErrCounter at the end
+        std::int64_t portReads = 0;   // read(2) calls on the port
+        std::int64_t portWakeups = 0; // the event loop woken for the port
+        std::int64_t paints = 0;      // paint events of all widgets
+        QString pollCount;            // lblCounter at the end
+        QString eventCount;           // lblErrCounter at the end
     };
 
     explicit ToolBench(const QString& devicePath);
@@ -68,4 +71,3 @@ private:
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::int64_t> m_ticks;
 };
-

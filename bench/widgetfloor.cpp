@@ -1,5 +1,6 @@
 #include "bench/widgetfloor.h"
 
+#include "bench/eventcounter.h"
 #include "bench/processclock.h"
 
 #include <QEventLoop>
@@ -25,7 +26,7 @@ std::int64_t CpuNs() {
 
 } // namespace
 
-double MeasureWidgetFloorPercent(int seconds) {
+FloorFigures MeasureWidgetFloor(int seconds) {
     QWidget window;
     window.resize(607, 454);
     auto* busy = new QLabel(&window);
@@ -60,6 +61,7 @@ double MeasureWidgetFloorPercent(int seconds) {
         });
     });
 
+    EventCounter counter;
     QEventLoop loop;
     QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
     const std::int64_t wall0 = MonotonicNs();
@@ -69,5 +71,11 @@ double MeasureWidgetFloorPercent(int seconds) {
     tick.stop();
     const double cpu = static_cast<double>(CpuNs() - cpu0);
     const double wall = static_cast<double>(MonotonicNs() - wall0);
-    return wall > 0 ? 100.0 * cpu / wall : 0.0;
+    FloorFigures figures;
+    if (wall > 0 && n > 0) {
+        figures.cpuPercent = 100.0 * cpu / wall;
+        figures.msPerCycle = cpu / 1e6 / n;
+        figures.paintsPerCycle = static_cast<double>(counter.paints()) / n;
+    }
+    return figures;
 }

@@ -5,6 +5,7 @@
 #include "tests/endtoend/livewindow.h"
 
 #include <QSerialPort>
+#include <QTemporaryDir>
 
 #include <sys/resource.h>
 
@@ -49,6 +50,7 @@ private slots:
     void cleanup();
 
     void sensorVanishesDuringCyclicPolling();
+    void openPortAfterSensorReturns();
     void flood_data();
     void flood();
     void portHeldByAnotherProgram();
@@ -117,6 +119,40 @@ void TestFaults::sensorVanishesDuringCyclicPolling() {
     w.click(f.cmdStopOnce);
     w.click(f.comDoOnce);
     QCOMPARE(w.messageTexts(), (QStringList{kPortClosed, kPortClosed}));
+}
+
+// The cable pulled and plugged in again: the port is gone until the device is back, and then
+// 打开串口 opens it again through the same name.
+void TestFaults::openPortAfterSensorReturns() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyKV"));
+    m_live = std::make_unique<LiveWindow>();
+    LiveWindow& w = *m_live;
+    QVERIFY(w.create({QStringLiteral("--steady"), QStringLiteral("--link"), link}));
+    qputenv("KV4627S_COM1", link.toLocal8Bit());
+    QVERIFY(w.loadAndShow());
+    FrmMain& f = w.f();
+    QVERIFY(w.portOpen());
+    w.click(f.comDoOnce);
+    QTRY_COMPARE_WITH_TIMEOUT(w.rows(), kSteadyRows, 10000);
+
+    QCOMPARE(w.sensor.command(QStringLiteral("vanish")), QStringLiteral("ok vanish"));
+    QTRY_VERIFY_WITH_TIMEOUT(!w.portOpen(), 10000);
+    w.click(f.cmdCom);
+    QCOMPARE(w.messageTexts(), QStringList{QStringLiteral("串口已打开或被占用！")});
+    QCOMPARE(w.frontImage(), QStringLiteral("imgNotConnected"));
+    QVERIFY(!w.portOpen());
+
+    QVERIFY(w.sensor.command(QStringLiteral("return")).startsWith(QStringLiteral("ok return /")));
+    w.click(f.cmdCom);
+    QCOMPARE(w.messages.size(), 1);
+    QVERIFY(w.portOpen());
+    QCOMPARE(w.frontImage(), QStringLiteral("imgConnected"));
+    markRows();
+    w.click(f.comDoOnce);
+    QTRY_COMPARE_WITH_TIMEOUT(w.rows(), kSteadyRows, 10000);
+    QCOMPARE(f.txtState->toPlainText(), kSteadyReplyText);
+    QCOMPARE(w.messages.size(), 1);
 }
 
 void TestFaults::flood_data() {

@@ -16,6 +16,11 @@
 
 #include <csignal>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kSimPath = QStringLiteral(KV_SIM_PATH);
@@ -139,6 +144,40 @@ QByteArray transact(QSerialPort& port, const QByteArray& request, int replyLengt
     return readBytes(port, replyLength);
 }
 
+// The byte counts at which the reads of a raw reader of the pty ended, from writing the request
+// until `total` bytes have come: each is where one delivery ended (or several, when the reader
+// was slow and found more than one waiting).
+QList<int> readBoundaries(const QString& path, speed_t speed, const QByteArray& request,
+                          int total) {
+    QList<int> boundaries;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return boundaries;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    cfsetispeed(&tio, speed);
+    cfsetospeed(&tio, speed);
+    tcsetattr(fd, TCSANOW, &tio);
+    if (::write(fd, request.constData(), static_cast<size_t>(request.size())) == request.size()) {
+        QDeadlineTimer deadline(10000);
+        int got = 0;
+        while (got < total && !deadline.hasExpired()) {
+            pollfd in{fd, POLLIN, 0};
+            if (::poll(&in, 1, 100) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) {
+                got += static_cast<int>(n);
+                boundaries.append(got);
+            }
+        }
+    }
+    ::close(fd);
+    return boundaries;
+}
+
 } // namespace
 
 class TestSim : public QObject {
@@ -153,6 +192,8 @@ private slots:
     void readingsDrift();
     void pacing_data();
     void pacing();
+    void delivery_data();
+    void delivery();
     void faults_data();
     void faults();
     void sendAndFlood();
@@ -162,7 +203,10 @@ private slots:
     void badCommands();
     void badOptions_data();
     void badOptions();
+    void baudWrite_data();
+    void baudWrite();
     void vanishGivesPortError();
+    void returnsAfterVanish();
     void linkSurvivesReopenAndEnds_data();
     void linkSurvivesReopenAndEnds();
     void independentMaster();
@@ -233,7 +277,9 @@ void TestSim::calibrationChangesNextRead() {
         echo[0] = 1;
         QCOMPARE(show(transact(port, write, 8)), show(withCrc(echo)));
     }
-    // Calibrated readings: 25.00 + 1.23 and 60.00 - 1.00; offsets signed; baud 4800.
+    // Calibrated readings: 25.00 + 1.23 and 60.00 - 1.00; offsets signed; baud 4800, at which
+    // the sensor now serves.
+    port.setBaudRate(4800);
     QCOMPARE(show(transact(port, kPoll, 15)),
              show(hex("01 03 0A 0A 3F 17 0C 00 7B FF 9C 12 C0 85 4D")));
     QCOMPARE(sim.command(QStringLiteral("status")),
@@ -320,6 +366,59 @@ void TestSim::pacing() {
     QCOMPARE(show(reply), show(kPollReply));
     qInfo("15-byte reply at %d baud took %.1f ms", baud, ms);
     QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
+}
+
+void TestSim::delivery_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("speed");
+    QTest::addColumn<QList<int>>("chunkEnds"); // where the model's deliveries end
+    QTest::addColumn<int>("lowerBoundMs");     // the last delivery's time + 2 ms turnaround
+
+    const QString steady = QStringLiteral("--steady");
+    const QString option = QStringLiteral("--delivery");
+    QTest::newRow("fifo, 15 bytes: 14 at the trigger, 1 at the timeout")
+        << QStringList{steady, option, QStringLiteral("fifo")} << QString() << int(B2400)
+        << QList<int>{14, 15} << 75; // 15 bytes and 4 idle at 2400: 79 ms
+    QTest::newRow("fifo, 35 bytes behind noise: 14, 14, 7")
+        << QStringList{steady, option, QStringLiteral("fifo")} << QStringLiteral("fault noise 20")
+        << int(B9600) << QList<int>{14, 28, 35} << 40; // 35 + 4 at 9600: 42.6 ms
+    QTest::newRow("usb16 at 9600: the whole reply in one chunk")
+        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B9600) << QList<int>{15}
+        << 17; // the timer from the first byte: 1 + 16 ms
+    QTest::newRow("usb16 at 2400: 4 bytes per 16 ms")
+        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B2400)
+        << QList<int>{4, 8, 12, 15} << 68; // the 13th byte at 54 ms + 16
+    QTest::newRow("usb1 at 19200: 2 bytes per ms")
+        << QStringList{steady, option, QStringLiteral("usb1")} << QString() << int(B19200)
+        << QList<int>{2, 4, 6, 8, 10, 12, 14, 15} << 10; // the 15th byte at 7.8 ms + 1
+}
+
+// A reader may find several deliveries waiting at once, never part of one: every read must end
+// where a delivery ends, and the last one at the end of the reply, not before the model lets it
+// go (a lower bound only: a loaded machine can make it later, never earlier).
+void TestSim::delivery() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, command);
+    QFETCH(int, speed);
+    QFETCH(QList<int>, chunkEnds);
+    QFETCH(int, lowerBoundMs);
+    Sim sim;
+    QVERIFY(sim.start(args));
+    if (!command.isEmpty())
+        QCOMPARE(sim.command(command), QStringLiteral("ok ") + command);
+
+    QElapsedTimer timer;
+    timer.start();
+    const QList<int> reads =
+        readBoundaries(sim.portPath(), static_cast<speed_t>(speed), kPoll, chunkEnds.last());
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QVERIFY(!reads.isEmpty());
+    QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
+    QCOMPARE(reads.last(), chunkEnds.last());
+    for (const int end : reads)
+        QVERIFY2(chunkEnds.contains(end),
+                 qPrintable(QStringLiteral("a read ended at byte %1").arg(end)));
 }
 
 void TestSim::faults_data() {
@@ -443,6 +542,8 @@ void TestSim::badCommands_data() {
     QTest::newRow("address 250") << QStringLiteral("set address 250");
     QTest::newRow("temperature text") << QStringLiteral("set temp warm");
     QTest::newRow("humidity 150") << QStringLiteral("set hum 150");
+    QTest::newRow("return while present") << QStringLiteral("return");
+    QTest::newRow("unknown delivery") << QStringLiteral("delivery warp");
 }
 
 // A bad command is refused with a message and changes nothing.
@@ -468,6 +569,8 @@ void TestSim::badOptions_data() {
     QTest::newRow("turnaround text")
         << QStringList{QStringLiteral("--turnaround"), QStringLiteral("x")};
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
+    QTest::newRow("unknown delivery")
+        << QStringList{QStringLiteral("--delivery"), QStringLiteral("usb")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -481,6 +584,48 @@ void TestSim::badOptions() {
     QVERIFY(process.exitCode() != 0);
     QCOMPARE(process.readAllStandardOutput(), QByteArray());
     QVERIFY(process.readAllStandardError().startsWith("kv4627s-sim: "));
+}
+
+void TestSim::baudWrite_data() {
+    QTest::addColumn<qint32>("newBaud");
+    QTest::addColumn<int>("echoLowerBoundMs"); // the echo at 9600: 8 bytes + 2 ms turnaround
+
+    QTest::newRow("9600 -> 19200") << 19200 << 9;
+    QTest::newRow("9600 -> 2400") << 2400 << 9;
+    QTest::newRow("9600 -> 9600, nothing changes") << 9600 << 9;
+}
+
+// The write is answered at the old rate; after it the sensor serves at the new rate only, as
+// a real one does: the tool has to follow it.
+void TestSim::baudWrite() {
+    QFETCH(qint32, newBaud);
+    QFETCH(int, echoLowerBoundMs);
+    Sim sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath(), 9600));
+
+    QByteArray write = hex("FA 06 0A 04");
+    write.append(static_cast<char>(newBaud >> 8)).append(static_cast<char>(newBaud & 0xFF));
+    write = withCrc(write);
+    QByteArray echo = write.left(6);
+    echo[0] = 1;
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(show(transact(port, write, 8)), show(withCrc(echo)));
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    QVERIFY2(ms >= echoLowerBoundMs, qPrintable(QString::number(ms)));
+
+    QByteArray reply = hex("01 03 0A 09 C4 17 70 00 00 00 00");
+    reply.append(static_cast<char>(newBaud >> 8)).append(static_cast<char>(newBaud & 0xFF));
+    reply = withCrc(reply);
+    if (newBaud != 9600) {
+        port.write(kPoll);
+        QCOMPARE(show(readFor(port, 300)), QString());
+        QVERIFY(port.setBaudRate(newBaud));
+    }
+    QCOMPARE(show(transact(port, kPoll, 15)), show(reply));
+    QCOMPARE(show(readFor(port, 100)), QString());
 }
 
 void TestSim::vanishGivesPortError() {
@@ -514,6 +659,30 @@ void TestSim::vanishGivesPortError() {
     QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
     QVERIFY(sim.process().waitForFinished(10000));
     QCOMPARE(sim.process().exitCode(), 0);
+}
+
+// Unplugged and plugged in again: the link leads to the sensor once more, which kept its state.
+void TestSim::returnsAfterVanish() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("ttyKV"));
+    Sim sim;
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--link"), link}));
+    QCOMPARE(sim.command(QStringLiteral("set address 7")), QStringLiteral("ok set address 7"));
+
+    QCOMPARE(sim.command(QStringLiteral("vanish")), QStringLiteral("ok vanish"));
+    QVERIFY(!QFileInfo(link).isSymLink());
+    const QString answer = sim.command(QStringLiteral("return"));
+    QVERIFY2(answer.startsWith(QStringLiteral("ok return /")), qPrintable(answer));
+    const QString path = answer.mid(QStringLiteral("ok return ").size());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), path);
+
+    QSerialPort port;
+    QVERIFY2(openPort(port, link), qPrintable(port.errorString()));
+    QCOMPARE(show(transact(port, kAddressQuery, 7)), show(withCrc(hex("07 03 02 00 07"))));
+    QVERIFY(sim.command(QStringLiteral("return")).startsWith(QStringLiteral("error ")));
+    QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
+    QVERIFY(sim.process().waitForFinished(10000));
+    QVERIFY(!QFileInfo(link).isSymLink());
 }
 
 void TestSim::linkSurvivesReopenAndEnds_data() {

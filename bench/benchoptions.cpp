@@ -1,0 +1,85 @@
+#include "bench/benchoptions.h"
+
+#include "bench/console.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SiblingPath(const std::string& relative) {
+    std::error_code ec;
+    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+    return (self.parent_path() / relative).lexically_normal().string();
+}
+
+} // namespace
+
+Options ParseOptions(int argc, char* argv[]) {
+    Options o;
+    o.sim = SiblingPath("../sim/kv4627s-sim");
+    o.probe = SiblingPath("kv-startup-probe");
+    bool floorGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto number = [&](int& out, int min, int max) {
+            if (i + 1 >= argc)
+                fail(QString::fromStdString(arg + " needs a number"));
+            char* end = nullptr;
+            const long v = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || v < min || v > max)
+                fail(QString::fromStdString(arg + " needs a number from " + std::to_string(min) +
+                                            " to " + std::to_string(max)));
+            out = static_cast<int>(v);
+        };
+        if (arg == "--soak")
+            o.soak = true;
+        else if (arg == "--minutes")
+            number(o.minutes, 1, 24 * 60);
+        else if (arg == "--seconds")
+            number(o.seconds, 1, 3600);
+        else if (arg == "--sim" && i + 1 < argc)
+            o.sim = argv[++i];
+        else if (arg == "--probe" && i + 1 < argc)
+            o.probe = argv[++i];
+        else if (arg == "--sim-option" && i + 1 < argc)
+            o.simOptions.emplace_back(argv[++i]);
+        else if (arg == "--floor-seconds") {
+            number(o.floorSeconds, 1, 3600);
+            floorGiven = true;
+        } else if (arg == "--polling-rows")
+            o.pollingRows = true;
+        else if (arg == "--help" || arg == "-h") {
+            say(u"Usage: kv-bench [--seconds S] [--floor-seconds S] [--sim PATH] [--probe PATH]\n"
+                u"                [--sim-option ARG]...\n"
+                u"       kv-bench --soak [--minutes M] [--sim-option ARG]...\n"
+                u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
+                u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
+                u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
+                u"DISPLAY names an X server, on xcb; the bare-window floor on each platform\n"
+                u"(20 s, or S when shorter) and mbpoll as the reference master. With the default\n"
+                u"60 s it takes about 19 minutes; --seconds 5 gives rough figures in about 4.\n"
+                u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
+                u"byte-by-byte arrival of a paced reply costs."_s);
+            std::exit(0);
+        } else
+            fail(QString::fromStdString("unknown option '" + arg + "' (try --help)"));
+    }
+    if (::access(o.sim.c_str(), X_OK) != 0)
+        fail(u"no simulator at "_s + QString::fromStdString(o.sim));
+    if (!o.soak && ::access(o.probe.c_str(), X_OK) != 0)
+        fail(u"no start-up probe at "_s + QString::fromStdString(o.probe));
+
+    // A short development run shortens the fixed-length measurements too.
+    if (!floorGiven)
+        o.floorSeconds = std::min(o.floorSeconds, o.seconds);
+    o.mbpollSeconds = std::min(o.mbpollSeconds, std::max(o.seconds, 5));
+    o.idleSeconds = std::min(o.idleSeconds, std::max(o.seconds, 5));
+    return o;
+}

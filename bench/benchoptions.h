@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct Options {
+    bool soak = false;
+    bool pollingRows = false; // a child that measures the polling rows on its Qt platform
+    int minutes = 10;
+    int seconds = 60; // each polling row
+    int idleSeconds = 10;
+    int startupRuns = 10;
+    int mbpollSeconds = 20;
+    int floorSeconds = 20;
+    std::string sim;
+    std::string probe;
+    std::string mbpoll = "/usr/bin/mbpoll";
+    std::vector<std::string> simOptions; // for looking into a figure, e.g. --no-pacing
+};
+
+// Reads the command line; prints the usage and exits on --help, fails on a bad option.
+Options ParseOptions(int argc, char* argv[]);

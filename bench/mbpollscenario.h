@@ -1,0 +1,22 @@
+#pragma once
+
+#include "bench/benchoptions.h"
+#include "bench/figures.h"
+
+#include <string>
+
+struct MbpollFigures {
+    bool ran = false;
+    long sent = 0;
+    long received = 0;
+    double seconds = 0;
+    double cpuMs = 0;
+};
+
+// mbpoll -l 100 on its own simulator at 19200 baud for o.mbpollSeconds: the reference master.
+MbpollFigures MeasureMbpoll(const Options& o, const std::string& simProgram,
+                            const std::string& scratch);
+// The reference rows; toolPerPollMs (19200 baud), when above 0, is set against mbpoll's.
+void AddMbpollRows(FigureTable& table, const MbpollFigures& mb, double toolPerPollMs);
+// mbpoll's CPU per poll in ms, 0 when it did not run.
+double MbpollMsPerPoll(const MbpollFigures& mb);

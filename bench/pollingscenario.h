@@ -1,0 +1,26 @@
+#pragma once
+
+#include "bench/figures.h"
+#include "bench/toolbench.h"
+
+#include <cstdint>
+#include <vector>
+
+constexpr int kIntervalMs = 50;
+
+struct PollFigures {
+    ToolBench::PollRun run;
+    std::size_t pollsSent = 0;
+    std::size_t decoded = 0;
+    double rate = 0;
+    Spread tickToWrite;
+    Spread tickToOutput;
+    Spread replyToRows;
+    Spread writeToRows;
+    Spread writeToReply; // the simulator's side: request written -> reply's last byte
+    std::size_t unpairedReplies = 0;
+    std::size_t repliesSent = 0;
+};
+
+// The figures of one polling run, its replies found among the sensor's reply times.
+PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& replyTimes);

@@ -1,0 +1,51 @@
+#include "bench/soakscenario.h"
+
+#include "bench/console.h"
+#include "bench/figures.h"
+#include "bench/pollingscenario.h"
+#include "bench/sensorprocess.h"
+#include "bench/toolbench.h"
+
+using namespace Qt::StringLiterals;
+
+int RunSoak(const Options& o, const std::string& scratch) {
+    SensorProcess sensor;
+    if (!sensor.start(o.sim, scratch + "/soak-sim.log", o.simOptions))
+        fail(u"the simulator did not start"_s);
+    qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
+    ToolBench tool(QString::fromStdString(sensor.pty()));
+    if (!tool.show() || !tool.portOpen())
+        fail(u"the window did not show with the port open"_s);
+    if (!tool.selectBaud(19200))
+        fail(u"could not select 19200 baud"_s);
+    say(u"Soak: cyclic polling at %1 ms, 19200 baud, %2 min"_s.arg(kIntervalMs).arg(o.minutes));
+    const std::int64_t rssStart = StatusKb("VmRSS");
+    say(u"  min  0: VmRSS %1 MB"_s.arg(Fixed(static_cast<double>(rssStart) / 1024.0, 2)));
+    std::int64_t rssLast = rssStart;
+    ToolBench::PollRun run = tool.poll(kIntervalMs, o.minutes * 60, [&](int minute) {
+        rssLast = StatusKb("VmRSS");
+        say(u"  min %1: VmRSS %2 MB, polls %3, events %4"_s.arg(minute, 2).arg(
+            Fixed(static_cast<double>(rssLast) / 1024.0, 2), tool.pollCount(), tool.eventCount()));
+    });
+    const std::size_t sent = run.port.outputs.size();
+    const std::size_t decoded = run.port.rowsUpdated.size();
+    const long pollCount = run.pollCount.toLong();
+    const long eventCount = run.eventCount.toLong();
+    // Both captions start at 1 when cyclic polling starts; each poll and each event adds one.
+    const bool consistent = pollCount - 1 == static_cast<long>(sent) &&
+                            eventCount - 1 == run.port.events &&
+                            run.port.events == static_cast<std::int64_t>(decoded);
+    const double growthMb = static_cast<double>(rssLast - rssStart) / 1024.0;
+    say(u"End: lblCounter %1, lblErrCounter %2, polls sent %3, replies decoded %4, lost %5"_s
+            .arg(run.pollCount, run.eventCount)
+            .arg(sent)
+            .arg(decoded)
+            .arg(static_cast<long>(sent) - static_cast<long>(decoded)));
+    say(u"Counters %1 (lblCounter - 1 = polls sent, lblErrCounter - 1 = events = replies)"_s.arg(
+        consistent ? u"consistent"_s : u"INCONSISTENT"_s));
+    say(u"Memory: VmRSS %1 -> %2 MB (%3 MB), VmHWM %4 MB; CPU %5 % of a core"_s.arg(
+        Fixed(static_cast<double>(rssStart) / 1024.0, 2),
+        Fixed(static_cast<double>(rssLast) / 1024.0, 2), Fixed(growthMb, 2),
+        Fixed(static_cast<double>(StatusKb("VmHWM")) / 1024.0, 2), Fixed(run.cpuPercent, 2)));
+    return consistent && sent == decoded ? 0 : 1;
+}

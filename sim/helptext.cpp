@@ -1,0 +1,75 @@
+#include "sim/helptext.h"
+
+namespace sim {
+
+const char* const kHelpText =
+    R"(Usage: kv4627s-sim [options]
+
+Simulates a KV4627S temperature/humidity sensor speaking Modbus RTU. By default it creates a
+pseudo-terminal and prints the path of its slave side as the first line on stdout; open that
+path as the serial port.
+
+Options:
+  --address N       bus address of the sensor, 1..247 (default 1); it also answers 250
+  --device PATH     serve on this existing serial device instead of a new pseudo-terminal
+  --link PATH       also create a symbolic link PATH to the port (removed on exit)
+  --steady          keep temperature and humidity fixed (no drift), for repeatable replies
+  --temp C          raw temperature in degrees Celsius (default 25.00)
+  --hum P           raw relative humidity in percent (default 60.00)
+  --turnaround MS   pause between the end of a request and the reply (default 2 ms)
+  --no-pacing       write each reply in one go after the turnaround, not at the line's speed
+  --delivery MODEL  how a paced reply reaches the reader of the port (default byte):
+                      byte   each byte as it arrives, as a bare UART with no FIFO does
+                      fifo   a 16550-style UART FIFO: 14 bytes at a time as soon as 14 are in,
+                             the rest 4 idle character times after the last byte
+                      usb1   a USB serial adapter with a 1 ms latency timer: what arrived
+                             within 1 ms of the first byte into its empty buffer, in one chunk
+                             (at most 62 bytes, a full packet, go at once)
+                      usb16  the same with 16 ms, the default of FTDI-style adapters
+  --timestamps      log each "tx" line once the reply has gone, ending in " t=NS": the
+                    CLOCK_MONOTONIC time in ns at which its last byte was written
+  --fault KIND      fault applied to every reply (as the fault command, e.g. "late 200")
+  --seed N          seed for the random bytes of noise and flood
+  --help            show this text
+
+Registers (function 3): 0 temperature x100, 1 humidity x100 (both calibrated: raw + offset),
+2 temperature offset x100, 3 humidity offset x100 (signed), 4 baud rate. At address 250
+register 0 reads as the sensor's address. Function 6 writes 0A00 and 0A02 (offsets), 0A04
+(baud rate: 2400, 4800, 9600 or 19200) and 0B00 (address, 1..247). Bad register ranges or
+values get a Modbus exception reply; other function codes with a known frame length get
+exception 01; requests for other addresses and broadcasts get no reply.
+
+Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
+(read from the terminal settings for every request; 9600 when unknown).
+
+Baud rate: until a baud rate is written to 0A04 the sensor answers at whatever rate the port
+is set to. A written rate takes effect as on a real sensor: the reply to the write still goes
+out at the old rate, and from then on the sensor serves at the new rate only; a request that
+comes at another rate gets no reply (on a real line it would arrive garbled), so the tool must
+switch its port to the new rate. With --device the device itself is switched after the reply.
+
+Commands on stdin, one per line, each acknowledged with a line "ok ..." (or "error ...")
+on stdout:
+  fault none|silent|late MS|bad-crc|noise N|echo|truncate N
+                    silent: no reply; late: reply MS after the request; bad-crc: both CRC
+                    bytes inverted; noise: N random bytes before the reply; echo: the
+                    request comes back instead of the reply; truncate: only the first N
+                    bytes of the reply
+  vanish            close the port (as if the cable were pulled) and remove the link; the
+                    simulator keeps running for further commands until quit or a signal
+  return            the vanished device comes back on the same link (as if the cable were
+                    plugged in again): a new pseudo-terminal, or the device reopened; the link
+                    points at it again; answers "ok return PATH". The sensor keeps its
+                    address, offsets and baud rate
+  delivery MODEL    switch the delivery model (byte, fifo, usb1, usb16) for the next replies
+  flood BYTES       write that many random bytes at once, without pacing
+  send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
+  set temp C | set hum P | set address N
+  status            print the address and registers 0..4
+  quit              exit
+
+Log: every received burst ("rx 01 03 ...") and every reply ("tx ...") goes to stderr.
+SIGTERM and SIGINT end the simulator cleanly.
+)";
+
+} // namespace sim

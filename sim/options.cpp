@@ -1,0 +1,88 @@
+#include "sim/options.h"
+
+#include "sim/helptext.h"
+#include "sim/words.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace sim {
+
+namespace {
+
+int usageError(const std::string& message) {
+    std::fprintf(stderr, "kv4627s-sim: %s\nTry --help.\n", message.c_str());
+    return 2;
+}
+
+} // namespace
+
+std::optional<int> parseOptions(int argc, char** argv, Options& options) {
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= args.size())
+                return false;
+            out = args[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kHelpText, stdout);
+            return 0;
+        } else if (arg == "--steady") {
+            options.steady = true;
+        } else if (arg == "--timestamps") {
+            options.timestamps = true;
+        } else if (arg == "--no-pacing") {
+            options.pacing = false;
+        } else if (arg == "--delivery") {
+            const std::optional<Delivery> delivery =
+                value(text) ? parseDelivery(text) : std::nullopt;
+            if (!delivery)
+                return usageError("--delivery needs byte, fifo, usb1 or usb16");
+            options.delivery = *delivery;
+        } else if (arg == "--address") {
+            if (!value(text) || !parseLong(text, 1, 247, options.address))
+                return usageError("--address needs a number from 1 to 247");
+        } else if (arg == "--device") {
+            if (!value(options.device) || options.device.empty())
+                return usageError("--device needs a path");
+        } else if (arg == "--link") {
+            if (!value(options.link) || options.link.empty())
+                return usageError("--link needs a path");
+        } else if (arg == "--temp") {
+            if (!value(text) || !parseDouble(text, -100, 200, options.temperature))
+                return usageError("--temp needs degrees Celsius from -100 to 200");
+        } else if (arg == "--hum") {
+            if (!value(text) || !parseDouble(text, 0, 100, options.humidity))
+                return usageError("--hum needs a relative humidity from 0 to 100");
+        } else if (arg == "--turnaround") {
+            if (!value(text) || !parseDouble(text, 0, 10000, options.turnaroundMs))
+                return usageError("--turnaround needs milliseconds from 0 to 10000");
+        } else if (arg == "--seed") {
+            long seed = 0;
+            if (!value(text) || !parseLong(text, 0, 4294967295L, seed))
+                return usageError("--seed needs a number from 0 to 4294967295");
+            options.seed = static_cast<unsigned long>(seed);
+        } else if (arg == "--fault") {
+            if (!value(text))
+                return usageError(
+                    "--fault needs a kind, e.g. --fault bad-crc or --fault \"late 200\"");
+            std::replace(text.begin(), text.end(), '=', ' ');
+            std::replace(text.begin(), text.end(), ':', ' ');
+            std::string error;
+            const std::optional<Fault> fault = parseFault(splitWords(text), error);
+            if (!fault)
+                return usageError(error);
+            options.fault = *fault;
+        } else {
+            return usageError("unknown option '" + arg + "'");
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace sim

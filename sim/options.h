@@ -1,0 +1,30 @@
+#pragma once
+
+#include "sim/delivery.h"
+#include "sim/fault.h"
+
+#include <optional>
+#include <string>
+
+namespace sim {
+
+struct Options {
+    long address = 1;
+    std::string device;
+    std::string link;
+    bool steady = false;
+    double temperature = 25.0;
+    double humidity = 60.0;
+    double turnaroundMs = 2.0;
+    bool pacing = true;
+    Delivery delivery = Delivery::Byte;
+    bool timestamps = false;
+    Fault fault;
+    std::optional<unsigned long> seed;
+};
+
+// Reads the command line into options. Returns the exit status when the simulator is to stop
+// at once (after --help, or with the message of a bad option on stderr).
+std::optional<int> parseOptions(int argc, char** argv, Options& options);
+
+} // namespace sim

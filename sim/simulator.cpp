@@ -1,0 +1,194 @@
+#include "sim/simulator.h"
+
+#include "sim/clock.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include <poll.h>
+#include <unistd.h>
+
+namespace sim {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+Simulator::Simulator(const Options& options)
+    : m_options(options), m_fault(options.fault),
+      m_random(options.seed ? static_cast<std::mt19937::result_type>(*options.seed)
+                            : std::random_device{}()),
+      m_tx(m_log, options.timestamps) {
+    m_sensor.setAddress(static_cast<std::uint8_t>(options.address));
+    m_sensor.setSteady(options.steady);
+    m_sensor.setTemperature(options.temperature);
+    m_sensor.setHumidity(options.humidity);
+    m_tx.setDelivery(options.delivery);
+}
+
+std::int64_t Simulator::frameGapNs() const {
+    // 3.5 character times, but never below a few ms: a loaded machine may split a burst.
+    return std::max<std::int64_t>(35 * byteNs() / 10, 5'000'000);
+}
+
+namespace {
+
+// A write of the baud rate (0A04) that the sensor took: its reply echoes function 6.
+bool isTakenBaudWrite(const Bytes& request, const Bytes& reply) {
+    return request.size() >= 4 && request[1] == 0x06 && request[2] == 0x0A && request[3] == 0x04 &&
+           reply.size() >= 2 && reply[1] == 0x06;
+}
+
+} // namespace
+
+bool Simulator::openLine() {
+    m_framer = RtuFramer();
+    m_lineRestUntil = 0;
+    return m_line.open(m_options.device, m_options.link, servingBaud());
+}
+
+int Simulator::servingBaud() const {
+    return m_writtenBaud.value_or(m_sensor.baudRate());
+}
+
+void Simulator::closeLine() {
+    m_line.close();
+    m_tx.clear();
+}
+
+void Simulator::readLine(std::int64_t now) {
+    std::uint8_t buffer[4096];
+    std::vector<Bytes> frames;
+    for (;;) {
+        const ssize_t n = ::read(m_line.fd(), buffer, sizeof buffer);
+        if (n > 0) {
+            m_log.received(buffer, static_cast<std::size_t>(n));
+            m_framer.feed({buffer, static_cast<std::size_t>(n)}, frames);
+            m_lastRx = now;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno == EAGAIN)
+            break;
+        // EIO or end of file: the other side is closed for now (a device unplugged, or a pty
+        // with no slave open). Try again a little later instead of spinning.
+        m_lineRestUntil = now + 100'000'000;
+        break;
+    }
+    for (const Bytes& frame : frames)
+        onFrame(frame, now);
+}
+
+void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
+    m_log.flushReceived();
+    const int lineBaud = m_line.baud();
+    if (m_writtenBaud && *m_writtenBaud != lineBaud) {
+        // On a real line the bytes would arrive as framing errors: nothing the sensor can read.
+        m_log.line("-- request at " + std::to_string(lineBaud) + " baud, the sensor serves at " +
+                   std::to_string(*m_writtenBaud) + ": no reply");
+        return;
+    }
+    const double seconds = static_cast<double>(arrival - m_startNs) / 1e9;
+    std::optional<Bytes> reply = m_sensor.handle(request, seconds);
+    if (!reply)
+        return;
+
+    Transmitter::Outgoing out;
+    out.paced = m_options.pacing;
+    out.baud = lineBaud; // a reply goes out at the rate its request came in
+    if (isTakenBaudWrite(request, *reply)) {
+        const int newBaud = m_sensor.baudRate();
+        m_writtenBaud = newBaud;
+        out.whenSent = [this, newBaud] {
+            m_line.setDeviceBaud(newBaud);
+            m_log.line("-- now serving at " + std::to_string(newBaud) + " baud");
+        };
+    }
+    out.start = arrival + static_cast<std::int64_t>(m_options.turnaroundMs * 1e6);
+    std::string note;
+    if (!applyFault(m_fault, request, arrival, m_random, *reply, out.start, note)) {
+        m_log.line(note);
+        if (out.whenSent)
+            out.whenSent(); // the write was taken all the same: the new rate holds at once
+        return;
+    }
+    out.data = std::move(*reply);
+    m_tx.push(std::move(out));
+}
+
+// The line has been quiet for a frame gap: whatever the framer still holds cannot grow.
+void Simulator::endOfBurst(std::int64_t now) {
+    std::vector<Bytes> frames;
+    m_framer.silence(frames);
+    for (const Bytes& frame : frames)
+        onFrame(frame, now);
+    m_log.flushReceived();
+}
+
+int Simulator::run() {
+    if (!openLine())
+        return 1;
+    m_startNs = nowNs();
+    say(m_line.path());
+    m_log.line("kv4627s-sim: sensor at address " + std::to_string(m_sensor.address()) + " on " +
+               m_line.path() + (m_options.link.empty() ? "" : " (link " + m_options.link + ")") +
+               ", fault " + m_fault.describe() + ", delivery " + deliveryName(m_tx.delivery()));
+
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+
+    while (!g_stop && !m_quit) {
+        std::int64_t now = nowNs();
+        std::int64_t wake = now + 1'000'000'000;
+        if (!m_tx.idle() && !m_tx.waitingForRoom())
+            wake = std::min(wake, m_tx.nextStart());
+        if (m_framer.pending() || m_log.holdsReceived())
+            wake = std::min(wake, m_lastRx + frameGapNs());
+        const bool lineResting = now < m_lineRestUntil;
+        if (lineResting)
+            wake = std::min(wake, m_lineRestUntil);
+
+        pollfd fds[2];
+        nfds_t count = 0;
+        int lineIndex = -1;
+        int stdinIndex = -1;
+        if (m_line.isOpen() && !lineResting) {
+            lineIndex = static_cast<int>(count);
+            fds[count++] = {m_line.fd(),
+                            static_cast<short>(POLLIN | (m_tx.waitingForRoom() ? POLLOUT : 0)), 0};
+        }
+        if (m_stdinOpen) {
+            stdinIndex = static_cast<int>(count);
+            fds[count++] = {STDIN_FILENO, POLLIN, 0};
+        }
+        const timespec timeout = toTimespec(std::max<std::int64_t>(wake - now, 0));
+        // Stop signals are only let through while waiting here, so none can cut a reply short.
+        const int ready = ppoll(fds, count, &timeout, &unblocked);
+        if (ready < 0 && errno != EINTR) {
+            m_log.line(std::string("kv4627s-sim: poll failed: ") + std::strerror(errno));
+            break;
+        }
+        now = nowNs();
+        if (ready > 0 && lineIndex >= 0) {
+            const short events = fds[lineIndex].revents;
+            if (events & (POLLIN | POLLHUP | POLLERR))
+                readLine(now);
+            if (events & POLLOUT)
+                m_tx.roomAgain();
+        }
+        if (ready > 0 && stdinIndex >= 0 &&
+            (fds[stdinIndex].revents & (POLLIN | POLLHUP | POLLERR)))
+            readCommands();
+        if ((m_framer.pending() || m_log.holdsReceived()) && now >= m_lastRx + frameGapNs())
+            endOfBurst(now);
+        if (!m_tx.waitingForRoom())
+            m_tx.service(m_line);
+    }
+    m_log.flushReceived();
+    closeLine();
+    m_log.line(std::string("kv4627s-sim: stopped") + (g_stop ? " by signal" : ""));
+    return 0;
+}
+
+} // namespace sim
