@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,15 @@ constexpr int kSideMargin = 2; // between the border and the text, left and righ
 } // namespace
 
 ByteBox::ByteBox(QWidget* parent) : QPlainTextEdit(parent) {
+    // What does not fit is clipped: the box never shows a scroll bar. Yet every text that needs
+    // more or fewer lines than the last one changes their range, and the scroll area answers
+    // each change with a queued relayout that sets the same geometry again and makes the next
+    // repaint recompute which parts of the whole window are covered. A resize still lays the
+    // box out.
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
+        QObject::disconnect(bar, &QScrollBar::rangeChanged, this, nullptr);
     fitWholeLines();
 }
 

@@ -4,7 +4,7 @@
 
 // The text box of a byte text, txtCommand or txtState: it shows only the lines whose hex
 // digits fit whole in its height; the line below them stays out of sight instead of showing
-// its upper half.
+// its upper half. It never scrolls: what does not fit is clipped.
 class ByteBox : public QPlainTextEdit {
     Q_OBJECT
 public:

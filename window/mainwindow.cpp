@@ -83,9 +83,6 @@ QPlainTextEdit* MakeByteBox(QWidget* parent, const QString& name, const Twips& a
     box->setGeometry(ToPixels(at));
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     box->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // What does not fit is clipped: the box never scrolls.
-    box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    box->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     box->setTabChangesFocus(true);
     return box;
 }
@@ -130,6 +127,9 @@ QLabel* MakeLamp(QWidget* parent, const QString& name, StatusLamp lamp, const QS
     image->setObjectName(name);
     image->setPixmap(QPixmap::fromImage(StatusLampImage(lamp)));
     image->setScaledContents(true);
+    // Filled with the picture box's own grey, the image in front hides the ones behind it, so
+    // bringing one forward repaints that image alone rather than the box and all three.
+    image->setAutoFillBackground(true);
     image->setGeometry(ToPixels(at));
     image->setToolTip(kIndicatorTip);
     image->setAccessibleName(kIndicatorTip + u"："_s + state);

@@ -1,17 +1,24 @@
 // What the window draws whatever the desktop: the designed colours under a dark desktop
-// palette, read from rendered pixels, and byte boxes that show whole lines only. CTest runs
-// it at 100 %, 150 % and 200 % (QT_SCALE_FACTOR).
+// palette, read from rendered pixels, byte boxes that show whole lines only, and what stays on
+// screen after the window repaints only the parts a poll changes. CTest runs it at 100 %,
+// 150 % and 200 % (QT_SCALE_FACTOR).
 
 #include "codec/hextext.h"
 #include "tests/support/fakecommcontrol.h"
 #include "tests/support/inkpixels.h"
+#include "window/frmmain.h"
 #include "window/mainwindow.h"
+#include "window/statusimages.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <map>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,6 +41,28 @@ QPalette DarkDesktopPalette() {
     return dark;
 }
 
+// What the screen shows of a control now, as the window's last repaints left it; grab()
+// instead draws the control afresh. The offscreen screen hands back its pixels exactly at
+// 100 % only, so elsewhere the fresh drawing stands in for it.
+bool ScreenShowsExactPixels(const QWidget* control) {
+    return control->devicePixelRatio() == 1;
+}
+
+QImage Fresh(QWidget* control) {
+    return control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+QImage OnScreen(QWidget* control) {
+    if (!ScreenShowsExactPixels(control))
+        return Fresh(control);
+    const QWidget* window = control->window();
+    const QRect r(control->mapTo(window, QPoint(0, 0)), control->size());
+    return control->screen()
+        ->grabWindow(window->winId(), r.x(), r.y(), r.width(), r.height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+}
+
 QByteArray Counting(int count) {
     QByteArray bytes;
     for (int i = 0; i < count; ++i)
@@ -53,6 +82,10 @@ private slots:
     void darkDesktopKeepsTheDesignedColours();
     void byteBoxesShowWholeLines_data();
     void byteBoxesShowWholeLines();
+    void indicatorShowsTheImageBroughtForward_data();
+    void indicatorShowsTheImageBroughtForward();
+    void byteBoxesKeepTheirLayoutAsTextsComeAndGo_data();
+    void byteBoxesKeepTheirLayoutAsTextsComeAndGo();
 
 private:
     void showWindow();
@@ -190,6 +223,99 @@ void TestWindowLook::byteBoxesShowWholeLines() {
     for (const auto& band : bands)
         QVERIFY2(band.second >= tallest - qCeil(dpr),
                  qPrintable(u"a band of %1 rows beside one of %2"_s.arg(band.second).arg(tallest)));
+}
+
+void TestWindowLook::indicatorShowsTheImageBroughtForward_data() {
+    QTest::addColumn<QList<int>>("forward");
+    QTest::addColumn<bool>("darkDesktop");
+    const int green = int(StatusLamp::Connected);
+    const int yellow = int(StatusLamp::Busy);
+    const int red = int(StatusLamp::NotConnected);
+    QTest::newRow("a poll: busy") << QList<int>{yellow} << false;
+    QTest::newRow("its reply: connected after busy") << QList<int>{yellow, green} << false;
+    QTest::newRow("busy brought forward while in front") << QList<int>{yellow, yellow} << false;
+    // The red disc is narrower than the others and its corners are clear: the grey and the
+    // last column of the image behind it show around it.
+    QTest::newRow("not connected over connected") << QList<int>{red} << false;
+    QTest::newRow("not connected on a dark desktop") << QList<int>{red} << true;
+    QTest::newRow("every state in turn") << QList<int>{red, yellow, green, red, green} << true;
+}
+
+// Each image is brought forward and painted on its own, as the handlers do it between polls;
+// the screen must then show what a fresh drawing of the picture box shows, with the front
+// image's disc at the centre and the grey picture box around a clear corner.
+void TestWindowLook::indicatorShowsTheImageBroughtForward() {
+    QFETCH(QList<int>, forward);
+    QFETCH(bool, darkDesktop);
+
+    const QPalette desktop = QApplication::palette();
+    if (darkDesktop)
+        QApplication::setPalette(DarkDesktopPalette());
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
+    showWindow();
+    const FrmMain& f = m_window->form();
+    QWidget* box = f.Picture2;
+    QTRY_COMPARE(OnScreen(box), Fresh(box));
+
+    const std::map<int, QLabel*> images{{int(StatusLamp::Connected), f.imgConnected},
+                                        {int(StatusLamp::Busy), f.ImgYellow},
+                                        {int(StatusLamp::NotConnected), f.imgNotConnected}};
+    for (const int lamp : forward) {
+        images.at(lamp)->raise();
+        QTRY_COMPARE(OnScreen(box), Fresh(box));
+    }
+
+    const int lamp = forward.last();
+    QLabel* front = images.at(lamp);
+    QCOMPARE(FrontImage(f), front);
+    const QImage shown = OnScreen(box);
+    const qreal dpr = shown.devicePixelRatio();
+    const auto pixel = [&](QPoint inImage) {
+        return shown.pixel((QPointF(front->mapTo(box, inImage)) * dpr).toPoint()) | 0xFF000000u;
+    };
+    QCOMPARE(pixel(QPoint(8, 8)), StatusLampImage(StatusLamp(lamp)).pixel(8, 8));
+    const QRgb corner = StatusLamp(lamp) == StatusLamp::NotConnected
+                            ? kGrey.rgb()
+                            : StatusLampImage(StatusLamp(lamp)).pixel(0, 0);
+    QCOMPARE(pixel(QPoint(0, 0)), corner);
+}
+
+void TestWindowLook::byteBoxesKeepTheirLayoutAsTextsComeAndGo_data() {
+    QTest::addColumn<QString>("box");
+    QTest::newRow("sent box") << u"txtCommand"_s;
+    QTest::newRow("received box") << u"txtState"_s;
+}
+
+// The texts of cyclic polling: emptied, filled, a long burst that needs more lines than the
+// box holds, emptied again. The text area stays where the whole-line rule put it, no scroll
+// bar appears, the first line stays at the top, and the screen shows what a fresh drawing
+// shows. A taller box still gets a taller text area.
+void TestWindowLook::byteBoxesKeepTheirLayoutAsTextsComeAndGo() {
+    QFETCH(QString, box);
+    showWindow();
+    auto* edit = m_window->findChild<QPlainTextEdit*>(box);
+    QVERIFY(edit);
+    const QRect area = edit->viewport()->geometry();
+
+    const QByteArray reply = QByteArray::fromHex("01030A09C41770000000002580EC48");
+    for (const QString& text :
+         {QString(), FormatReceivedText(reply), FormatReceivedText(Counting(60)), QString(),
+          FormatReceivedText(reply)}) {
+        edit->setPlainText(text);
+        QTRY_COMPARE(OnScreen(edit), Fresh(edit));
+        QCOMPARE(edit->viewport()->geometry(), area);
+        QVERIFY(!edit->verticalScrollBar()->isVisible());
+        QVERIFY(!edit->horizontalScrollBar()->isVisible());
+        QCOMPARE(edit->verticalScrollBar()->value(), 0);
+    }
+
+    edit->setPlainText(FormatReceivedText(Counting(60)));
+    edit->raise(); // over the captions below it, so that the screen shows all of it
+    edit->resize(edit->width(), edit->height() * 2);
+    QTRY_COMPARE(OnScreen(edit), Fresh(edit));
+    QVERIFY2(edit->viewport()->height() > area.height(),
+             qPrintable(QString::number(edit->viewport()->height())));
+    QVERIFY(!edit->verticalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(TestWindowLook)
