@@ -27,7 +27,8 @@ Options:
                              (at most 62 bytes, a full packet, go at once)
                       usb16  the same with 16 ms, the default of FTDI-style adapters
   --timestamps      log each "tx" line once the reply has gone, ending in " t=NS": the
-                    CLOCK_MONOTONIC time in ns at which its last byte was written
+                    CLOCK_MONOTONIC time in ns at which its last byte was handed to the
+                    port (just before that write)
   --fault KIND      fault applied to every reply (as the fault command, e.g. "late 200")
   --seed N          seed for the random bytes of noise and flood
   --help            show this text

@@ -25,9 +25,10 @@ void Transmitter::service(const Line& line) {
         const int baud = p.out.baud > 0 ? p.out.baud : line.baud();
         if (!(p.out.paced ? sendPaced(fd, baud, p) : sendAtOnce(fd, p)))
             return;
-        // Taken right after the last write, so a reader can time its own reaction to the reply.
+        // The time the last bytes were handed to the line, taken just before their write: a
+        // reader on the other core may see them, and react, before that write returns.
         if (!p.lateLog.empty())
-            m_log.line(p.lateLog + " t=" + std::to_string(nowNs()));
+            m_log.line(p.lateLog + " t=" + std::to_string(p.lastHandOverNs));
         const std::function<void()> whenSent = std::move(p.out.whenSent);
         m_queue.pop_front();
         if (whenSent)
@@ -65,6 +66,7 @@ bool Transmitter::sendPaced(int fd, int baud, Pending& p) {
     while (p.nextChunk < p.plan.size()) {
         const Chunk& chunk = p.plan[p.nextChunk];
         sleepUntil(chunk.due);
+        p.lastHandOverNs = nowNs();
         const ssize_t n = ::write(fd, &p.out.data[p.sent], chunk.bytes);
         if (n == static_cast<ssize_t>(chunk.bytes)) {
             p.sent += chunk.bytes;
@@ -88,6 +90,7 @@ bool Transmitter::sendPaced(int fd, int baud, Pending& p) {
 // False when the line's buffer is full: the rest goes out when there is room.
 bool Transmitter::sendAtOnce(int fd, Pending& p) {
     while (p.sent < p.out.data.size()) {
+        p.lastHandOverNs = nowNs();
         const ssize_t n = ::write(fd, &p.out.data[p.sent], p.out.data.size() - p.sent);
         if (n > 0) {
             p.sent += static_cast<std::size_t>(n);

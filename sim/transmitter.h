@@ -56,6 +56,7 @@ private:
         std::size_t nextChunk = 0;
         bool logged = false;
         std::string lateLog; // with timestamps: the tx line, logged after the last byte
+        std::int64_t lastHandOverNs = 0; // when the last write began
     };
     void logStart(Pending& p);
     bool sendPaced(int fd, int baud, Pending& p);
