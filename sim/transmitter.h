@@ -55,7 +55,7 @@ private:
         std::vector<Chunk> plan; // paced: when each part reaches the reader
         std::size_t nextChunk = 0;
         bool logged = false;
-        std::string lateLog; // with timestamps: the tx line, logged after the last byte
+        std::string lateLog;             // with timestamps: the tx line, logged after the last byte
         std::int64_t lastHandOverNs = 0; // when the last write began
     };
     void logStart(Pending& p);
