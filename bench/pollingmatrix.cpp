@@ -44,10 +44,12 @@ std::size_t ChunksPerReply(const std::string& delivery, int baud) {
 
 void Print(const DeliveryFigures& d) {
     std::printf("row baud=%d delivery=%s polls=%.0f replies=%.0f decoded=%.0f rate=%.3f "
-                "cpu=%.6f reads=%.6f wakeups=%.6f paints=%.6f added=%.6f p99=%.6f untimed=%.0f\n",
+                "cpu=%.6f reads=%.6f wakeups=%.6f paints=%.6f added=%.6f tickmed=%.6f "
+                "replymed=%.6f p99=%.6f untimed=%.0f\n",
                 d.baud, d.delivery.c_str(), d.polls, d.repliesSent, d.decoded, d.ratePercent,
                 d.cpuMsPerPoll, d.readsPerReply, d.wakeupsPerReply, d.paintsPerPoll,
-                d.addedMedianMs, d.tickToWriteP99Ms, d.untimedReplies);
+                d.addedMedianMs, d.tickToWriteMedianMs, d.replyToRowsMedianMs, d.tickToWriteP99Ms,
+                d.untimedReplies);
 }
 
 DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
@@ -65,6 +67,8 @@ DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
     d.wakeupsPerReply = static_cast<double>(p.run.portWakeups) / replies;
     d.paintsPerPoll = static_cast<double>(p.run.paints) / polls;
     d.addedMedianMs = p.tickToWrite.median + p.replyToRows.median;
+    d.tickToWriteMedianMs = p.tickToWrite.median;
+    d.replyToRowsMedianMs = p.replyToRows.median;
     d.tickToWriteP99Ms = p.tickToWrite.p99;
     d.untimedReplies = static_cast<double>(p.unpairedReplies);
     return d;
@@ -183,6 +187,8 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
             d.wakeupsPerReply = Number(f, "wakeups");
             d.paintsPerPoll = Number(f, "paints");
             d.addedMedianMs = Number(f, "added");
+            d.tickToWriteMedianMs = Number(f, "tickmed");
+            d.replyToRowsMedianMs = Number(f, "replymed");
             d.tickToWriteP99Ms = Number(f, "p99");
             d.untimedReplies = Number(f, "untimed");
             figures.rows.push_back(d);
@@ -288,6 +294,12 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                                                    d.addedMedianMs <= 1.0);
                   }),
                   u"<= 1 ms"_s);
+        table.add(u"  of which tick -> request written / reply -> rows, medians"_s,
+                  each([](const DeliveryFigures& d) {
+                      return Fixed(d.tickToWriteMedianMs, 3) + u" / "_s +
+                             Fixed(d.replyToRowsMedianMs, 3) + u" ms"_s;
+                  }),
+                  u"info"_s);
         table.add(u"tick -> request written, p99"_s, each([](const DeliveryFigures& d) {
                       return Fixed(d.tickToWriteP99Ms, 3) + u" ms"_s;
                   }),

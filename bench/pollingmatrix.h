@@ -27,6 +27,8 @@ struct DeliveryFigures {
     double wakeupsPerReply = 0;
     double paintsPerPoll = 0;
     double addedMedianMs = 0; // tick -> request written, plus reply's last byte -> rows updated
+    double tickToWriteMedianMs = 0;
+    double replyToRowsMedianMs = 0;
     double tickToWriteP99Ms = 0;
     double untimedReplies = 0;
 };
