@@ -80,8 +80,10 @@ void Simulator::onCommandLine(const std::string& line) {
     } else if (command == "status") {
         const double seconds = static_cast<double>(nowNs() - m_startNs) / 1e9;
         std::string text = "ok status address " + std::to_string(m_sensor.address()) + " registers";
-        for (int i = 0; i < Sensor::kRegisterCount; ++i)
-            text += " " + std::to_string(m_sensor.registerValue(i, seconds));
+        for (int i = 0; i < Sensor::kRegisterCount; ++i) {
+            text += ' ';
+            text += std::to_string(m_sensor.registerValue(i, seconds));
+        }
         text += " fault " + m_fault.describe();
         say(text);
     } else if (command == "quit") {
