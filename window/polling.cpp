@@ -43,6 +43,19 @@ QString PollInputProblem(const FrmMain& f) {
     return {};
 }
 
+// Discards whatever is waiting, writes the poll request built from the four fields and arms
+// the receive event for its reply.
+void SendPollRequest(FrmMain& f, CommControl& port) {
+    ResetPortInput(port);
+    const RequestFrame request = BuildPollRequest(f.txtStationID->text(), f.txtFunID->text(),
+                                                  f.txtStartID->text(), f.txtDataLength->text());
+    f.ReplyThreshold = request.Threshold;
+    port.setRThreshold(f.ReplyThreshold);
+    f.ReplyMode = request.ReplyMode;
+    port.output(request.Bytes);
+    f.SentText = FormatSentText(request.Bytes);
+}
+
 void Poll(FrmMain& f) {
     f.SentText.clear();
 
@@ -51,28 +64,31 @@ void Poll(FrmMain& f) {
         return;
     }
 
-    f.txtState->clear();
-    f.lblCounter->setText(QString::number(static_cast<qint64>(CaptionNumber(f.lblCounter)) + 1));
-
+    const QString pollCount = QString::number(static_cast<qint64>(CaptionNumber(f.lblCounter)) + 1);
     // While more events than polls have been counted (replies to other requests, stray
     // bytes), polls stay silent until the poll count catches up.
-    if (WholeValue(CaptionNumber(f.lblErrCounter)) > WholeValue(CaptionNumber(f.lblCounter)))
-        return;
+    const bool silent = WholeValue(CaptionNumber(f.lblErrCounter)) >
+                        WholeValue(TextToNumber(pollCount).value_or(0.0));
 
     // From here on a step that fails is skipped; a port whose state cannot be read is
     // treated as open.
     CommControl& port = *f.MSComm1;
-    if (port.portOpen().value_or(true)) {
+    const bool send = !silent && port.portOpen().value_or(true);
+
+    // The request goes on the wire before the window changes. Nothing of those changes shows
+    // before the handler returns and the window repaints, but between two polls Qt's text
+    // boxes drop out of the processor's caches, and clearing the received bytes then takes a
+    // quarter of a millisecond that the sensor would otherwise wait for its request.
+    if (send)
+        SendPollRequest(f, port);
+
+    f.txtState->clear();
+    f.lblCounter->setText(pollCount);
+    if (silent)
+        return;
+
+    if (send) {
         f.ImgYellow->raise();
-        ResetPortInput(port);
-        const RequestFrame request =
-            BuildPollRequest(f.txtStationID->text(), f.txtFunID->text(), f.txtStartID->text(),
-                             f.txtDataLength->text());
-        f.ReplyThreshold = request.Threshold;
-        port.setRThreshold(f.ReplyThreshold);
-        f.ReplyMode = request.ReplyMode;
-        port.output(request.Bytes);
-        f.SentText = FormatSentText(request.Bytes);
         ShowText(f.txtCommand, f.SentText);
     } else {
         ShowMessage(f, u"打开串口出错，请确定串口是否已被占用"_s);
