@@ -7,7 +7,7 @@
 #include <QObject>
 #include <functional>
 
-// The communication events a control has yet to report, delivered one per pass of the
+// The communication events a control has yet to report, delivered one at a time from the
 // event loop and never from inside an operation or a running handler. A receive event is
 // queued at most once; whether it is still due (enough bytes still waiting) is asked
 // again just before delivery, because a handler may have emptied the buffer meanwhile.
@@ -29,11 +29,24 @@ public:
 
     bool receivePending() const { return m_pending.contains(CommControl::kCommEventReceive); }
 
+    // Wraps the control's own arrival notice, which the event loop calls directly: what the
+    // arrival posts goes to its handler as soon as the arrival has been taken, not a pass of
+    // the loop later. While a handler still runs (a message box's nested loop) it waits its
+    // turn as usual.
+    template <typename Arrival> void deliverAfter(Arrival&& arrival) {
+        m_holding = true;
+        arrival();
+        m_holding = false;
+        if (!m_delivering)
+            deliverFirst();
+        schedule();
+    }
+
     void clear() { m_pending.clear(); }
 
 private:
     void schedule() {
-        if (m_scheduled || m_delivering || m_pending.isEmpty())
+        if (m_scheduled || m_delivering || m_holding || m_pending.isEmpty())
             return;
         m_scheduled = true;
         QMetaObject::invokeMethod(
@@ -42,6 +55,11 @@ private:
 
     void dispatch() {
         m_scheduled = false;
+        deliverFirst();
+        schedule();
+    }
+
+    void deliverFirst() {
         if (m_pending.isEmpty())
             return;
         const int kind = m_pending.takeFirst();
@@ -52,7 +70,6 @@ private:
             m_deliver(kind);
             m_delivering = false;
         }
-        schedule();
     }
 
     QObject* m_context;
@@ -61,4 +78,5 @@ private:
     QList<int> m_pending;
     bool m_scheduled = false;
     bool m_delivering = false;
+    bool m_holding = false;
 };

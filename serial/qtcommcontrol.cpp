@@ -270,8 +270,15 @@ qsizetype QtCommControl::bufferedCount() const {
 }
 
 void QtCommControl::onReadyRead() {
-    ++m_portReads;
-    takeArrived(m_port.readAll());
+    // The handler may run from here. QSerialPort does not report what it reads while this
+    // report of its own is still running, as it is when the handler opens a message box, so
+    // those bytes are taken once the handler has returned.
+    do {
+        m_events.deliverAfter([this] {
+            ++m_portReads;
+            takeArrived(m_port.readAll());
+        });
+    } while (m_port.isOpen() && m_port.bytesAvailable() > 0);
 }
 
 // Bytes the driver holds back below the count it waits for, taken now because someone asks

@@ -117,6 +117,20 @@ private:
     int m_depth = 0;
 };
 
+// Counts the calls queued to an object: each one is a further pass of the event loop.
+class QueuedCallCounter : public QObject {
+public:
+    explicit QueuedCallCounter(QObject& watched) { watched.installEventFilter(this); }
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MetaCall)
+            ++calls;
+        return false;
+    }
+};
+
 double processCpuSeconds() {
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
@@ -575,6 +589,7 @@ void TestQtCommControl::replyWakesTheControlOnce() {
     QVERIFY(control.setPortOpen(true));
     QVERIFY(control.setRThreshold(threshold));
     EventRecorder recorder(control);
+    const QueuedCallCounter queued(control);
     const qsizetype replySize = std::accumulate(pieces.begin(), pieces.end(), qsizetype(0));
     const QByteArray bytes = pattern(noise + replySize);
 
@@ -595,6 +610,8 @@ void TestQtCommControl::replyWakesTheControlOnce() {
 
     QCOMPARE(recorder.kinds, QList<int>{CommControl::kCommEventReceive});
     QVERIFY2(control.portReads() <= mostReads, qPrintable(QString::number(control.portReads())));
+    // The handler ran in the pass of the loop that read the bytes, not in a later one.
+    QCOMPARE(queued.calls, 0);
     // The event took what had come by then, at least the threshold; nothing is lost after it.
     QVERIFY(recorder.received.size() >= threshold);
     QCOMPARE(recorder.received + control.input().value(), bytes);
