@@ -55,6 +55,32 @@ inline std::vector<double> PairedDelaysMs(const std::vector<std::int64_t>& start
     return delays;
 }
 
+// Each start's delay split in two at a middle time: to the first middle at or after it, and
+// from there to the first end at or after that, both before the next start. Starts that lack
+// either are left out.
+struct SplitDelays {
+    std::vector<double> toMiddle;
+    std::vector<double> middleToEnd;
+};
+
+inline SplitDelays SplitDelaysMs(const std::vector<std::int64_t>& starts,
+                                 const std::vector<std::int64_t>& middles,
+                                 const std::vector<std::int64_t>& ends) {
+    SplitDelays split;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::int64_t next = i + 1 < starts.size() ? starts[i + 1] : INT64_MAX;
+        const auto middle = std::lower_bound(middles.begin(), middles.end(), starts[i]);
+        if (middle == middles.end() || *middle >= next)
+            continue;
+        const auto end = std::lower_bound(ends.begin(), ends.end(), *middle);
+        if (end == ends.end() || *end >= next)
+            continue;
+        split.toMiddle.push_back(static_cast<double>(*middle - starts[i]) / 1e6);
+        split.middleToEnd.push_back(static_cast<double>(*end - *middle) / 1e6);
+    }
+    return split;
+}
+
 inline QString Fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }

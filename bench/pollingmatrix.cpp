@@ -45,11 +45,11 @@ std::size_t ChunksPerReply(const std::string& delivery, int baud) {
 void Print(const DeliveryFigures& d) {
     std::printf("row baud=%d delivery=%s polls=%.0f replies=%.0f decoded=%.0f rate=%.3f "
                 "cpu=%.6f reads=%.6f wakeups=%.6f paints=%.6f added=%.6f tickmed=%.6f "
-                "replymed=%.6f p99=%.6f untimed=%.0f\n",
+                "replymed=%.6f readmed=%.6f toolmed=%.6f p99=%.6f untimed=%.0f\n",
                 d.baud, d.delivery.c_str(), d.polls, d.repliesSent, d.decoded, d.ratePercent,
                 d.cpuMsPerPoll, d.readsPerReply, d.wakeupsPerReply, d.paintsPerPoll,
-                d.addedMedianMs, d.tickToWriteMedianMs, d.replyToRowsMedianMs, d.tickToWriteP99Ms,
-                d.untimedReplies);
+                d.addedMedianMs, d.tickToWriteMedianMs, d.replyToRowsMedianMs,
+                d.replyToReadMedianMs, d.readToRowsMedianMs, d.tickToWriteP99Ms, d.untimedReplies);
 }
 
 DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
@@ -69,6 +69,8 @@ DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
     d.addedMedianMs = p.tickToWrite.median + p.replyToRows.median;
     d.tickToWriteMedianMs = p.tickToWrite.median;
     d.replyToRowsMedianMs = p.replyToRows.median;
+    d.replyToReadMedianMs = p.replyToRead.median;
+    d.readToRowsMedianMs = p.readToRows.median;
     d.tickToWriteP99Ms = p.tickToWrite.p99;
     d.untimedReplies = static_cast<double>(p.unpairedReplies);
     return d;
@@ -189,6 +191,8 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
             d.addedMedianMs = Number(f, "added");
             d.tickToWriteMedianMs = Number(f, "tickmed");
             d.replyToRowsMedianMs = Number(f, "replymed");
+            d.replyToReadMedianMs = Number(f, "readmed");
+            d.readToRowsMedianMs = Number(f, "toolmed");
             d.tickToWriteP99Ms = Number(f, "p99");
             d.untimedReplies = Number(f, "untimed");
             figures.rows.push_back(d);
@@ -298,6 +302,12 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                   each([](const DeliveryFigures& d) {
                       return Fixed(d.tickToWriteMedianMs, 3) + u" / "_s +
                              Fixed(d.replyToRowsMedianMs, 3) + u" ms"_s;
+                  }),
+                  u"info"_s);
+        table.add(u"  reply -> rows: line and kernel until the tool reads / the tool"_s,
+                  each([](const DeliveryFigures& d) {
+                      return Fixed(d.replyToReadMedianMs, 3) + u" / "_s +
+                             Fixed(d.readToRowsMedianMs, 3) + u" ms"_s;
                   }),
                   u"info"_s);
         table.add(u"tick -> request written, p99"_s, each([](const DeliveryFigures& d) {

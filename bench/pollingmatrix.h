@@ -29,6 +29,8 @@ struct DeliveryFigures {
     double addedMedianMs = 0; // tick -> request written, plus reply's last byte -> rows updated
     double tickToWriteMedianMs = 0;
     double replyToRowsMedianMs = 0;
+    double replyToReadMedianMs = 0; // of which the line and the kernel, until the tool's read
+    double readToRowsMedianMs = 0;  // and the tool, from that read to the rows
     double tickToWriteP99Ms = 0;
     double untimedReplies = 0;
 };

@@ -23,6 +23,9 @@ PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& r
                 mine.push_back(t);
         }
         p.replyToRows = SpreadOf(PairedDelaysMs(mine, run.port.rowsUpdated, &p.unpairedReplies));
+        const SplitDelays split = SplitDelaysMs(mine, run.reads, run.port.rowsUpdated);
+        p.replyToRead = SpreadOf(split.toMiddle);
+        p.readToRows = SpreadOf(split.middleToEnd);
         p.writeToReply = SpreadOf(PairedDelaysMs(run.writes, mine));
         p.repliesSent = mine.size();
     }

@@ -16,6 +16,8 @@ struct PollFigures {
     Spread tickToWrite;
     Spread tickToOutput;
     Spread replyToRows;
+    Spread replyToRead; // the line and the kernel: reply's last byte -> the tool's read has it
+    Spread readToRows;  // the tool: that read -> rows updated
     Spread writeToRows;
     Spread writeToReply; // the simulator's side: request written -> reply's last byte
     std::size_t unpairedReplies = 0;

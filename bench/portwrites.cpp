@@ -14,16 +14,32 @@ namespace {
 std::atomic<int> g_watchedFd{-1};
 std::atomic<std::int64_t> g_reads{0};
 
-// Filled only from the event-loop thread, which is the only one that writes to the port;
-// preallocated so that recording never allocates inside a write.
+// Filled only from the event-loop thread, which is the only one that writes to or reads the
+// port; preallocated so that recording never allocates inside a write or a read.
 constexpr std::size_t kCapacity = 1 << 17;
-std::vector<std::int64_t>& Record() {
-    static std::vector<std::int64_t> record = [] {
-        std::vector<std::int64_t> v;
-        v.reserve(kCapacity);
-        return v;
-    }();
+std::vector<std::int64_t> Preallocated() {
+    std::vector<std::int64_t> v;
+    v.reserve(kCapacity);
+    return v;
+}
+std::vector<std::int64_t>& WriteRecord() {
+    static std::vector<std::int64_t> record = Preallocated();
     return record;
+}
+std::vector<std::int64_t>& ReadRecord() {
+    static std::vector<std::int64_t> record = Preallocated();
+    return record;
+}
+
+void Note(std::vector<std::int64_t>& record, std::int64_t when) {
+    if (record.size() < record.capacity())
+        record.push_back(when);
+}
+
+std::vector<std::int64_t> Emptied(std::vector<std::int64_t>& record) {
+    std::vector<std::int64_t> taken = record;
+    record.clear();
+    return taken;
 }
 
 std::int64_t NowNs() {
@@ -38,18 +54,19 @@ std::int64_t NowNs() {
 // definition comes first in symbol lookup), so QSerialPort's own write is seen.
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     const ssize_t n = ::syscall(SYS_write, fd, buffer, count);
-    if (n > 0 && fd == g_watchedFd.load(std::memory_order_relaxed)) {
-        auto& record = Record();
-        if (record.size() < record.capacity())
-            record.push_back(NowNs());
-    }
+    if (n > 0 && fd == g_watchedFd.load(std::memory_order_relaxed))
+        Note(WriteRecord(), NowNs());
     return n;
 }
 
 extern "C" ssize_t read(int fd, void* buffer, size_t count) {
-    if (fd == g_watchedFd.load(std::memory_order_relaxed))
+    const bool watched = fd == g_watchedFd.load(std::memory_order_relaxed);
+    if (watched)
         g_reads.fetch_add(1, std::memory_order_relaxed);
-    return ::syscall(SYS_read, fd, buffer, count);
+    const ssize_t n = ::syscall(SYS_read, fd, buffer, count);
+    if (n > 0 && watched)
+        Note(ReadRecord(), NowNs());
+    return n;
 }
 
 namespace PortWrites {
@@ -80,9 +97,11 @@ void StopWatching() {
 }
 
 std::vector<std::int64_t> Take() {
-    std::vector<std::int64_t> taken = Record();
-    Record().clear();
-    return taken;
+    return Emptied(WriteRecord());
+}
+
+std::vector<std::int64_t> TakeReadTimes() {
+    return Emptied(ReadRecord());
 }
 
 int WatchedFd() {

@@ -99,6 +99,7 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     f.txtTimerSet->setText(QString::number(intervalMs));
     EventCounter events(PortWrites::WatchedFd());
     PortWrites::TakeReads();
+    PortWrites::TakeReadTimes();
     const CpuSample before = sample();
     f.cmdOneM->click();
     if (everyMinute) {
@@ -127,6 +128,7 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     m_ticks = {};
     m_ticks.reserve(1 << 16);
     run.writes = PortWrites::Take();
+    run.reads = PortWrites::TakeReadTimes();
     run.port = m_forward->Take();
     run.pollCount = f.lblCounter->text();
     run.eventCount = f.lblErrCounter->text();

@@ -32,6 +32,7 @@ public:
         std::int64_t cpuNs = 0;
         std::vector<std::int64_t> ticks;  // Timer2's timeouts
         std::vector<std::int64_t> writes; // the request's write(2) to the port completed
+        std::vector<std::int64_t> reads;  // a read(2) of the port brought bytes
         ForwardingCommControl::Record port;
         std::int64_t portReads = 0;   // read(2) calls on the port
         std::int64_t portWakeups = 0; // the event loop woken for the port
