@@ -62,9 +62,10 @@ Options ParseOptions(int argc, char* argv[]) {
                 u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
                 u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
                 u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
-                u"DISPLAY names an X server, on xcb; the bare-window floor on each platform\n"
-                u"(20 s, or S when shorter) and mbpoll as the reference master. With the default\n"
-                u"60 s it takes about 19 minutes; --seconds 5 gives rough figures in about 4.\n"
+                u"DISPLAY names an X server, on xcb; the bare-window floor on each platform,\n"
+                u"its widgets as they stood and as the window builds them now (20 s each, or S\n"
+                u"when shorter), and mbpoll as the reference master. With the default 60 s it\n"
+                u"takes about 20 minutes; --seconds 5 gives rough figures in about 4.\n"
                 u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
                 u"byte-by-byte arrival of a paced reply costs."_s);
             std::exit(0);

@@ -1,6 +1,7 @@
 #include "bench/forwardingcommcontrol.h"
 
 #include "bench/childprocess.h"
+#include "bench/timerecord.h"
 
 namespace {
 constexpr std::size_t kReserve = 1 << 16;
@@ -8,8 +9,8 @@ constexpr std::size_t kReserve = 1 << 16;
 
 ForwardingCommControl::ForwardingCommControl(QtCommControl& inner, QObject* parent)
     : CommControl(parent), m_inner(inner) {
-    m_record.outputs.reserve(kReserve);
-    m_record.rowsUpdated.reserve(kReserve);
+    m_record.outputs = EmptyTimeRecord(kReserve);
+    m_record.rowsUpdated = EmptyTimeRecord(kReserve);
     connect(&m_inner, &CommControl::onComm, this, &ForwardingCommControl::forwardEvent);
 }
 
@@ -39,7 +40,7 @@ void ForwardingCommControl::forwardEvent() {
 ForwardingCommControl::Record ForwardingCommControl::Take() {
     Record taken = std::move(m_record);
     m_record = Record{};
-    m_record.outputs.reserve(kReserve);
-    m_record.rowsUpdated.reserve(kReserve);
+    m_record.outputs = EmptyTimeRecord(kReserve);
+    m_record.rowsUpdated = EmptyTimeRecord(kReserve);
     return taken;
 }

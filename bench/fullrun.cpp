@@ -59,7 +59,7 @@ int RunFull(const Options& o, const std::string& scratch) {
     std::vector<PlatformFigures> platforms;
     for (const std::string platform : {"offscreen", "xcb"}) {
         say(u"Cyclic polling on %1: 2 baud rates x %2 delivery models x %3 s, then the bare "
-            u"window %4 s ..."_s.arg(QString::fromStdString(platform))
+            u"window twice %4 s ..."_s.arg(QString::fromStdString(platform))
                 .arg(kDeliveries.size())
                 .arg(o.seconds)
                 .arg(o.floorSeconds));

@@ -133,9 +133,14 @@ int RunPollingRows(const Options& o, const std::string& scratch) {
     for (std::size_t i = 0; i < runs.size(); ++i)
         Print(FiguresOf(Summarise(std::move(runs[i]), replies), deliveries[i]));
 
-    std::fprintf(stderr, "  %s, the bare window: %d s ...\n", qPrintable(platform), o.floorSeconds);
-    const FloorFigures floor = MeasureWidgetFloor(o.floorSeconds);
-    std::printf("floor cpu=%.6f paints=%.6f\n", floor.msPerCycle, floor.paintsPerCycle);
+    for (const auto& [key, widgets] : {std::pair{"floor", FloorWidgets::AsTheyStood},
+                                       std::pair{"floornow", FloorWidgets::LikeTheWindow}}) {
+        std::fprintf(stderr, "  %s, the bare window (%s): %d s ...\n", qPrintable(platform), key,
+                     o.floorSeconds);
+        const FloorFigures floor = MeasureWidgetFloor(o.floorSeconds, widgets);
+        std::printf("%s cpu=%.6f paints=%.6f cycles=%d\n", key, floor.msPerCycle,
+                    floor.paintsPerCycle, floor.cycles);
+    }
     std::fflush(stdout);
     return 0;
 }
@@ -163,7 +168,8 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
     ::close(out);
     int status = 0;
     const int budgetMs =
-        (static_cast<int>(kDeliveries.size()) * 2 * (o.seconds + 2) + o.floorSeconds + 120) * 1000;
+        (static_cast<int>(kDeliveries.size()) * 2 * (o.seconds + 2) + 2 * o.floorSeconds + 120) *
+        1000;
     if (!started || !child.waitExit(budgetMs, &status)) {
         child.stop(SIGTERM, 3000);
         figures.problem = "the polling child did not finish";
@@ -196,9 +202,12 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
             d.tickToWriteP99Ms = Number(f, "p99");
             d.untimedReplies = Number(f, "untimed");
             figures.rows.push_back(d);
-        } else if (line.rfind("floor ", 0) == 0) {
-            figures.floor.msPerCycle = Number(f, "cpu");
-            figures.floor.paintsPerCycle = Number(f, "paints");
+        } else if (line.rfind("floor ", 0) == 0 || line.rfind("floornow ", 0) == 0) {
+            FloorFigures& floor =
+                line.rfind("floor ", 0) == 0 ? figures.floor : figures.floorLikeNow;
+            floor.msPerCycle = Number(f, "cpu");
+            floor.paintsPerCycle = Number(f, "paints");
+            floor.cycles = static_cast<int>(Number(f, "cycles"));
         } else if (line.rfind("memory ", 0) == 0) {
             figures.peakMb = Number(f, "peak_mb");
         }
@@ -310,6 +319,12 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                              Fixed(d.readToRowsMedianMs, 3) + u" ms"_s;
                   }),
                   u"info"_s);
+        table.add(u"tool's own share: tick -> written + read -> rows, median"_s,
+                  each([](const DeliveryFigures& d) {
+                      const double own = d.tickToWriteMedianMs + d.readToRowsMedianMs;
+                      return SideBySideTable::cell(Fixed(own, 3) + u" ms"_s, own <= 1.0);
+                  }),
+                  u"<= 1 ms"_s);
         table.add(u"tick -> request written, p99"_s, each([](const DeliveryFigures& d) {
                       return Fixed(d.tickToWriteP99Ms, 3) + u" ms"_s;
                   }),
@@ -322,10 +337,19 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                   each([](const DeliveryFigures& d) { return Fixed(d.untimedReplies, 0); }),
                   u"info"_s);
     }
+    const FloorFigures& likeNow = figures.floorLikeNow;
     table.section(
         u"Floor on %1: a bare Qt window, the same widget updates every 50 ms, no port"_s.arg(
             platform));
-    table.add(u"CPU per cycle, measured now / as it stood"_s,
+    table.add(u"CPU per cycle, widgets as they stood: measured now / when the targets were set"_s,
               {u"%1 ms / %2 ms"_s.arg(Fixed(floorNow, 3), Fixed(reference, 2))}, u"info"_s);
-    table.add(u"paint events per cycle"_s, {Fixed(figures.floor.paintsPerCycle, 2)}, u"info"_s);
+    table.add(u"CPU per cycle, widgets built like the window's now"_s,
+              {Fixed(likeNow.msPerCycle, 3) + u" ms"_s}, u"info"_s);
+    table.add(
+        u"paint events per cycle, widgets as they stood / like the window's now"_s,
+        {Fixed(figures.floor.paintsPerCycle, 2) + u" / "_s + Fixed(likeNow.paintsPerCycle, 2)},
+        u"info"_s);
+    table.add(u"cycles measured, each floor"_s,
+              {QString::number(figures.floor.cycles) + u" / "_s + QString::number(likeNow.cycles)},
+              u"info"_s);
 }

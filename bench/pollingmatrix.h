@@ -39,8 +39,9 @@ struct PlatformFigures {
     std::string platform;
     std::string problem; // why there are no figures, if there are none
     std::vector<DeliveryFigures> rows;
-    FloorFigures floor;
-    double peakMb = 0; // VmHWM of the tool's process
+    FloorFigures floor;        // its widgets as they stood
+    FloorFigures floorLikeNow; // its widgets built as the window builds them now
+    double peakMb = 0;         // VmHWM of the tool's process
 };
 
 // The child's side: every row on the platform this process runs on, printed as key=value lines.

@@ -1,5 +1,7 @@
 #include "bench/portwrites.h"
 
+#include "bench/timerecord.h"
+
 #include <atomic>
 #include <climits>
 #include <cstdlib>
@@ -17,17 +19,12 @@ std::atomic<std::int64_t> g_reads{0};
 // Filled only from the event-loop thread, which is the only one that writes to or reads the
 // port; preallocated so that recording never allocates inside a write or a read.
 constexpr std::size_t kCapacity = 1 << 17;
-std::vector<std::int64_t> Preallocated() {
-    std::vector<std::int64_t> v;
-    v.reserve(kCapacity);
-    return v;
-}
 std::vector<std::int64_t>& WriteRecord() {
-    static std::vector<std::int64_t> record = Preallocated();
+    static std::vector<std::int64_t> record = EmptyTimeRecord(kCapacity);
     return record;
 }
 std::vector<std::int64_t>& ReadRecord() {
-    static std::vector<std::int64_t> record = Preallocated();
+    static std::vector<std::int64_t> record = EmptyTimeRecord(kCapacity);
     return record;
 }
 

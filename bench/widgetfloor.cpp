@@ -2,9 +2,12 @@
 
 #include "bench/eventcounter.h"
 #include "bench/processclock.h"
+#include "window/bytebox.h"
+#include "window/statusimages.h"
 
 #include <QEventLoop>
 #include <QLabel>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QWidget>
@@ -26,22 +29,30 @@ std::int64_t CpuNs() {
 
 } // namespace
 
-FloorFigures MeasureWidgetFloor(int seconds) {
+FloorFigures MeasureWidgetFloor(int seconds, FloorWidgets widgets) {
+    const bool likeTheWindow = widgets == FloorWidgets::LikeTheWindow;
     QWidget window;
     window.resize(607, 454);
     auto* busy = new QLabel(&window);
     auto* connected = new QLabel(&window);
     for (QLabel* lamp : {busy, connected})
         lamp->setGeometry(64, 144, 16, 16);
-    busy->setStyleSheet(u"background: #FAEE02"_s);
-    connected->setStyleSheet(u"background: #28FA02"_s);
+    if (likeTheWindow) {
+        busy->setPixmap(QPixmap::fromImage(StatusLampImage(StatusLamp::Busy)));
+        connected->setPixmap(QPixmap::fromImage(StatusLampImage(StatusLamp::Connected)));
+        for (QLabel* lamp : {busy, connected})
+            lamp->setAutoFillBackground(true);
+    } else {
+        busy->setStyleSheet(u"background: #FAEE02"_s);
+        connected->setStyleSheet(u"background: #28FA02"_s);
+    }
     auto* polls = new QLabel(u"0"_s, &window);
     polls->setGeometry(96, 344, 65, 17);
     auto* events = new QLabel(u"0"_s, &window);
     events->setGeometry(16, 344, 65, 17);
-    auto* sent = new QPlainTextEdit(&window);
+    QPlainTextEdit* sent = likeTheWindow ? new ByteBox(&window) : new QPlainTextEdit(&window);
     sent->setGeometry(16, 232, 145, 29);
-    auto* received = new QPlainTextEdit(&window);
+    QPlainTextEdit* received = likeTheWindow ? new ByteBox(&window) : new QPlainTextEdit(&window);
     received->setGeometry(16, 280, 145, 33);
     window.show();
 
@@ -76,6 +87,7 @@ FloorFigures MeasureWidgetFloor(int seconds) {
         figures.cpuPercent = 100.0 * cpu / wall;
         figures.msPerCycle = cpu / 1e6 / n;
         figures.paintsPerCycle = static_cast<double>(counter.paints()) / n;
+        figures.cycles = n;
     }
     return figures;
 }

@@ -8,6 +8,14 @@ struct FloorFigures {
     double cpuPercent = 0;     // of one core
     double msPerCycle = 0;     // CPU per 50 ms cycle
     double paintsPerCycle = 0; // paint events of all its widgets
+    int cycles = 0;
 };
 
-FloorFigures MeasureWidgetFloor(int seconds);
+enum class FloorWidgets {
+    // As the serial path's targets were set against: style-sheet lamps, plain text boxes.
+    AsTheyStood,
+    // As the window builds them now: lamps that fill their own ground, the window's byte boxes.
+    LikeTheWindow,
+};
+
+FloorFigures MeasureWidgetFloor(int seconds, FloorWidgets widgets = FloorWidgets::AsTheyStood);
