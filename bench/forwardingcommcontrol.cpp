@@ -3,14 +3,12 @@
 #include "bench/childprocess.h"
 #include "bench/timerecord.h"
 
-namespace {
-constexpr std::size_t kReserve = 1 << 16;
-}
+#include <utility>
 
 ForwardingCommControl::ForwardingCommControl(QtCommControl& inner, QObject* parent)
     : CommControl(parent), m_inner(inner) {
-    m_record.outputs = EmptyTimeRecord(kReserve);
-    m_record.rowsUpdated = EmptyTimeRecord(kReserve);
+    m_record.outputs = EmptyTimeRecord();
+    m_record.rowsUpdated = EmptyTimeRecord();
     connect(&m_inner, &CommControl::onComm, this, &ForwardingCommControl::forwardEvent);
 }
 
@@ -38,9 +36,10 @@ void ForwardingCommControl::forwardEvent() {
 }
 
 ForwardingCommControl::Record ForwardingCommControl::Take() {
-    Record taken = std::move(m_record);
-    m_record = Record{};
-    m_record.outputs = EmptyTimeRecord(kReserve);
-    m_record.rowsUpdated = EmptyTimeRecord(kReserve);
+    Record taken;
+    taken.outputs = Recorded(m_record.outputs);
+    taken.rowsUpdated = Recorded(m_record.rowsUpdated);
+    taken.events = std::exchange(m_record.events, 0);
+    taken.otherReads = std::exchange(m_record.otherReads, 0);
     return taken;
 }

@@ -18,25 +18,18 @@ std::atomic<std::int64_t> g_reads{0};
 
 // Filled only from the event-loop thread, which is the only one that writes to or reads the
 // port; preallocated so that recording never allocates inside a write or a read.
-constexpr std::size_t kCapacity = 1 << 17;
 std::vector<std::int64_t>& WriteRecord() {
-    static std::vector<std::int64_t> record = EmptyTimeRecord(kCapacity);
+    static std::vector<std::int64_t> record = EmptyTimeRecord();
     return record;
 }
 std::vector<std::int64_t>& ReadRecord() {
-    static std::vector<std::int64_t> record = EmptyTimeRecord(kCapacity);
+    static std::vector<std::int64_t> record = EmptyTimeRecord();
     return record;
 }
 
 void Note(std::vector<std::int64_t>& record, std::int64_t when) {
     if (record.size() < record.capacity())
         record.push_back(when);
-}
-
-std::vector<std::int64_t> Emptied(std::vector<std::int64_t>& record) {
-    std::vector<std::int64_t> taken = record;
-    record.clear();
-    return taken;
 }
 
 std::int64_t NowNs() {
@@ -94,11 +87,11 @@ void StopWatching() {
 }
 
 std::vector<std::int64_t> Take() {
-    return Emptied(WriteRecord());
+    return Recorded(WriteRecord());
 }
 
 std::vector<std::int64_t> TakeReadTimes() {
-    return Emptied(ReadRecord());
+    return Recorded(ReadRecord());
 }
 
 int WatchedFd() {

@@ -23,7 +23,7 @@ ToolBench::ToolBench(const QString& devicePath)
     : m_devicePath(devicePath), m_port(std::make_unique<QtCommControl>()),
       m_forward(std::make_unique<ForwardingCommControl>(*m_port)),
       m_window(std::make_unique<MainWindow>(*m_forward)) {
-    m_ticks = EmptyTimeRecord(1 << 16);
+    m_ticks = EmptyTimeRecord();
     m_window->load();
 
     // Ticks go through here on their way to the handler, so each one is timed as it fires.
@@ -125,8 +125,7 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     run.cpuNs = after.cpuNs - before.cpuNs;
     run.cpuPercent =
         100.0 * static_cast<double>(run.cpuNs) / static_cast<double>(after.wallNs - before.wallNs);
-    run.ticks = std::move(m_ticks);
-    m_ticks = EmptyTimeRecord(1 << 16);
+    run.ticks = Recorded(m_ticks);
     run.writes = PortWrites::Take();
     run.reads = PortWrites::TakeReadTimes();
     run.port = m_forward->Take();
