@@ -253,15 +253,24 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                       return Fixed(d.cpuMsPerPoll, 3) + u" ms"_s;
                   }),
                   u"-"_s);
-        table.add(u"tool / floor as it stood (%1 ms)"_s.arg(Fixed(reference, 2)),
+        // The floor's widgets as they stood, measured in this run beside the tool: CPU figures
+        // on a virtual machine move with the host's load, so only the same run compares.
+        table.add(
+            u"tool / floor, its widgets as they stood, this run (%1 ms)"_s.arg(Fixed(floorNow, 3)),
+            each([&](const DeliveryFigures& d) {
+                const double r = floorNow > 0 ? d.cpuMsPerPoll / floorNow : 0;
+                return floorNow > 0 ? SideBySideTable::cell(Ratio(r), r <= 1.0) : u"-"_s;
+            }),
+            u"<= 1.0x"_s);
+        table.add(u"tool / that floor's figure when the targets were set (%1 ms)"_s.arg(
+                      Fixed(reference, 2)),
+                  each([&](const DeliveryFigures& d) { return Ratio(d.cpuMsPerPoll / reference); }),
+                  u"info"_s);
+        table.add(u"tool / floor built like the window's widgets now, this run (%1 ms)"_s.arg(
+                      Fixed(figures.floorLikeNow.msPerCycle, 3)),
                   each([&](const DeliveryFigures& d) {
-                      const double r = d.cpuMsPerPoll / reference;
-                      return SideBySideTable::cell(Ratio(r), r <= 1.0);
-                  }),
-                  u"<= 1.0x"_s);
-        table.add(u"tool / floor measured now (%1 ms)"_s.arg(Fixed(floorNow, 3)),
-                  each([&](const DeliveryFigures& d) {
-                      return floorNow > 0 ? Ratio(d.cpuMsPerPoll / floorNow) : u"-"_s;
+                      const double likeNow = figures.floorLikeNow.msPerCycle;
+                      return likeNow > 0 ? Ratio(d.cpuMsPerPoll / likeNow) : u"-"_s;
                   }),
                   u"info"_s);
         table.add(u"serial path: tool - floor now"_s, each([&](const DeliveryFigures& d) {
