@@ -273,12 +273,12 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                       return likeNow > 0 ? Ratio(d.cpuMsPerPoll / likeNow) : u"-"_s;
                   }),
                   u"info"_s);
-        table.add(u"serial path: tool - floor now"_s, each([&](const DeliveryFigures& d) {
-                      const double path = d.cpuMsPerPoll - floorNow;
-                      return SideBySideTable::cell(Fixed(path, 3) + u" ms"_s,
-                                                   path <= kSerialPathLimitMs);
-                  }),
-                  u"<= %1 ms"_s.arg(Fixed(kSerialPathLimitMs, 2)));
+        table.add(
+            u"serial path: tool - that floor, this run"_s, each([&](const DeliveryFigures& d) {
+                const double path = d.cpuMsPerPoll - floorNow;
+                return SideBySideTable::cell(Fixed(path, 3) + u" ms"_s, path <= kSerialPathLimitMs);
+            }),
+            u"<= %1 ms"_s.arg(Fixed(kSerialPathLimitMs, 2)));
         if (mbpollMsPerPoll > 0) {
             table.add(u"serial path / mbpoll per poll (%1 ms)"_s.arg(Fixed(mbpollMsPerPoll, 3)),
                       each([&](const DeliveryFigures& d) {

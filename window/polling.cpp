@@ -67,8 +67,7 @@ void Poll(FrmMain& f) {
     const QString pollCount = QString::number(static_cast<qint64>(CaptionNumber(f.lblCounter)) + 1);
     // While more events than polls have been counted (replies to other requests, stray
     // bytes), polls stay silent until the poll count catches up.
-    const bool silent = WholeValue(CaptionNumber(f.lblErrCounter)) >
-                        WholeValue(TextToNumber(pollCount).value_or(0.0));
+    const bool silent = WholeValue(CaptionNumber(f.lblErrCounter)) > WholeValueOf(pollCount);
 
     // From here on a step that fails is skipped; a port whose state cannot be read is
     // treated as open.
