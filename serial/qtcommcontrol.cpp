@@ -334,6 +334,11 @@ void QtCommControl::onError(QSerialPort::SerialPortError error) {
             break;
         }
         [[fallthrough]];
+    case QSerialPort::PermissionError:
+        // Once the port is open, "access denied" comes only from a failed read or wait:
+        // Windows ends the I/O of a pulled USB adapter so, and QSerialPort passes that one
+        // through as it is where it turns the others into a resource error.
+        [[fallthrough]];
     case QSerialPort::ResourceError:
         // The device has gone (adapter unplugged, other end of a pty closed). QSerialPort
         // would repeat the error from its read notifier at full speed while the port

@@ -1,0 +1,158 @@
+// A Qt generic plugin that the Windows end-to-end test loads into the tool under Wine
+// (QT_QPA_GENERIC_PLUGINS=kvwinecommcompletions), never shipped with the tool.
+//
+// QSerialPort on Windows arms WaitCommEvent with an OVERLAPPED whose hEvent is null and learns
+// of its completion through the I/O completion port it binds the port's handle to, as Windows
+// reports it. Wine 8.0 does neither: with a null hEvent it waits synchronously inside
+// WaitCommEvent (the caller blocks until a byte arrives), and when the wait does end it sets
+// the event and the OVERLAPPED but never queues a packet to the completion port, so the port
+// never hears of an arrival. This plugin rewrites Qt6SerialPort.dll's imports of
+// WaitCommEvent and CreateIoCompletionPort so that the wait gets an event of its own and its
+// completion is queued to the port the handle is bound to, as on Windows. Reads, writes and
+// everything else still go through Wine untouched.
+#include <QGenericPlugin>
+
+#include <windows.h>
+
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+using WaitCommEventFn = BOOL(WINAPI*)(HANDLE, LPDWORD, LPOVERLAPPED);
+using CreateIoCompletionPortFn = HANDLE(WINAPI*)(HANDLE, HANDLE, ULONG_PTR, DWORD);
+
+WaitCommEventFn g_waitCommEvent = nullptr;
+CreateIoCompletionPortFn g_createIoCompletionPort = nullptr;
+
+// What Windows would know about a serial handle: the completion port and key it is bound
+// to, and the event this plugin lends its waits.
+struct Binding {
+    HANDLE port = nullptr;
+    ULONG_PTR key = 0;
+    HANDLE waitDone = nullptr;
+};
+std::mutex g_mutex;
+std::map<HANDLE, Binding> g_bindings;
+
+struct PendingWait {
+    Binding binding;
+    OVERLAPPED* overlapped = nullptr;
+    HANDLE registration = nullptr;
+};
+
+constexpr ULONG_PTR kStatusSuccess = 0;
+
+void CALLBACK WaitEnded(void* context, BOOLEAN /*timedOut*/) {
+    auto* pending = static_cast<PendingWait*>(context);
+    // A wait that Wine ends without an event (the mask changed, the port closed) is not
+    // reported: QSerialPort is not waiting for it then.
+    if (pending->overlapped->Internal == kStatusSuccess)
+        PostQueuedCompletionStatus(pending->binding.port, sizeof(DWORD), pending->binding.key,
+                                   pending->overlapped);
+    UnregisterWait(pending->registration);
+    delete pending;
+}
+
+HANDLE WINAPI BindingCreateIoCompletionPort(HANDLE file, HANDLE existing, ULONG_PTR key, DWORD threads) {
+    const HANDLE port = g_createIoCompletionPort(file, existing, key, threads);
+    if (port != nullptr && file != INVALID_HANDLE_VALUE) {
+        std::lock_guard lock(g_mutex);
+        Binding& binding = g_bindings[file];
+        binding.port = port;
+        binding.key = key;
+        if (binding.waitDone == nullptr)
+            binding.waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    }
+    return port;
+}
+
+BOOL WINAPI CompletingWaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED overlapped) {
+    Binding binding;
+    {
+        std::lock_guard lock(g_mutex);
+        const auto found = g_bindings.find(file);
+        if (found != g_bindings.end())
+            binding = found->second;
+    }
+    if (overlapped == nullptr || overlapped->hEvent != nullptr || binding.port == nullptr)
+        return g_waitCommEvent(file, mask, overlapped);
+
+    overlapped->hEvent = binding.waitDone;
+    ResetEvent(binding.waitDone);
+    if (g_waitCommEvent(file, mask, overlapped)) {
+        // Completed at once: Windows still queues the packet for a bound handle.
+        PostQueuedCompletionStatus(binding.port, sizeof(DWORD), binding.key, overlapped);
+        return TRUE;
+    }
+    if (GetLastError() != ERROR_IO_PENDING)
+        return FALSE;
+    auto* pending = new PendingWait{binding, overlapped, nullptr};
+    if (!RegisterWaitForSingleObject(&pending->registration, binding.waitDone, WaitEnded, pending,
+                                     INFINITE, WT_EXECUTEONLYONCE)) {
+        delete pending;
+    }
+    SetLastError(ERROR_IO_PENDING);
+    return FALSE;
+}
+
+// Points the named KERNEL32 imports of a loaded module at replacements; returns the
+// original of each one found.
+template <typename Fn>
+bool RedirectImport(HMODULE module, const char* name, Fn replacement, Fn* original) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    auto* descriptor = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+    for (; descriptor->Name != 0; ++descriptor) {
+        if (_stricmp(reinterpret_cast<const char*>(base + descriptor->Name), "KERNEL32.dll") != 0)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->OriginalFirstThunk);
+        auto* addresses = reinterpret_cast<IMAGE_THUNK_DATA*>(base + descriptor->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++addresses) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0)
+                continue;
+            DWORD oldProtection = 0;
+            VirtualProtect(&addresses->u1.Function, sizeof(addresses->u1.Function), PAGE_READWRITE, &oldProtection);
+            *original = reinterpret_cast<Fn>(addresses->u1.Function);
+            addresses->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&addresses->u1.Function, sizeof(addresses->u1.Function), oldProtection, &oldProtection);
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class CommCompletionsPlugin : public QGenericPlugin {
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "commcompletions.json")
+
+public:
+    QObject* create(const QString& /*name*/, const QString& /*spec*/) override {
+        const HMODULE serialPort = GetModuleHandleW(L"Qt6SerialPort.dll");
+        if (serialPort == nullptr) {
+            qWarning("kvwinecommcompletions: Qt6SerialPort.dll is not loaded");
+            return nullptr;
+        }
+        if (g_waitCommEvent == nullptr) {
+            const bool bound = RedirectImport(serialPort, "CreateIoCompletionPort",
+                                              &BindingCreateIoCompletionPort, &g_createIoCompletionPort);
+            const bool waits = RedirectImport(serialPort, "WaitCommEvent", &CompletingWaitCommEvent,
+                                              &g_waitCommEvent);
+            if (!bound || !waits) {
+                qWarning("kvwinecommcompletions: Qt6SerialPort.dll imports no WaitCommEvent or CreateIoCompletionPort");
+                return nullptr;
+            }
+        }
+        return new QObject(this);
+    }
+};
+
+#include "commcompletions.moc"
