@@ -4,7 +4,8 @@
 // logs what it receives to a file whose Windows path is in KV_SIM_LOG.
 //
 // One operator's session, in order: start-up opens COM1, the address query, a poll, a
-// calibration write and the poll that reads it back, then COM12 picked and polled.
+// calibration write and the poll that reads it back, COM12 picked and polled, then COM12
+// taken by another program while the tool had it closed.
 #include "serial/qtcommcontrol.h"
 #include "tests/support/messagerecorder.h"
 #include "window/frmmain.h"
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTest>
 
 #include <memory>
@@ -39,6 +41,7 @@ private slots:
     void pollShowsTheSensorsValues();
     void calibrationWriteIsReadBack();
     void pickedCom12IsPolled();
+    void portHeldByAnotherProgram();
 
 private:
     QStringList simReceived() const;
@@ -127,6 +130,22 @@ void TestWindowsEndToEnd::pickedCom12IsPolled() {
     QTRY_COMPARE_WITH_TIMEOUT(f().txtValue[1]->text(), QStringLiteral("60.00"), kReplyLimitMs);
     QCOMPARE(f().txtValue[2]->text(), QStringLiteral("1.50"));
     QCOMPARE(FrontImageName(f()), QStringLiteral("imgConnected"));
+}
+
+void TestWindowsEndToEnd::portHeldByAnotherProgram() {
+    QTest::mouseClick(f().Command1, Qt::LeftButton);
+    QVERIFY(!m_port->portOpen().value_or(true));
+    QSerialPort other(QStringLiteral("COM12"));
+    QVERIFY2(other.open(QIODevice::ReadWrite), qPrintable(other.errorString()));
+
+    QTest::mouseClick(f().cmdCom, Qt::LeftButton);
+    QCOMPARE(m_messages.messageTexts(), QStringList{QStringLiteral("串口已打开或被占用！")});
+    QCOMPARE(FrontImageName(f()), QStringLiteral("imgNotConnected"));
+
+    other.close();
+    QTest::mouseClick(f().cmdCom, Qt::LeftButton);
+    QVERIFY(m_port->portOpen().value_or(false));
+    QCOMPARE(m_messages.messages.size(), 1);
 }
 
 QStringList TestWindowsEndToEnd::simReceived() const {
