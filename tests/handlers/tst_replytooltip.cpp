@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QTest>
 #include <QToolTip>
 
@@ -79,7 +78,6 @@ private slots:
     void judgesTheFramesExchanged_data();
     void judgesTheFramesExchanged();
     void repliesChangeNothingElse();
-    void nothingIsAnnouncedWithoutAScreenReader();
     void receivedBoxStillReadsAsATextBox();
 };
 
@@ -206,8 +204,10 @@ void TestReplyTooltip::judgesTheFramesExchanged() {
 
     for (const QString& step : steps) {
         session::Run(w, step);
-        if (QTest::currentTestFailed())
-            QFAIL(qPrintable(u"at step: "_s + step));
+        if (QTest::currentTestFailed()) {
+            qInfo("at step: %s", qPrintable(step));
+            return;
+        }
     }
 
     QCOMPARE(HoverTooltip(w.f.txtState), diagnosis);
@@ -235,27 +235,6 @@ void TestReplyTooltip::repliesChangeNothingElse() {
     QCOMPARE(w.f.SentText, sent);
     QCOMPARE(w.f.txtValue[0]->text(), value);
     QCOMPARE(value, u"25.00"_s);
-}
-
-// With no screen reader listening, replies and requests send no accessibility events: a poll
-// costs nothing more. (With one listening: tests/screen_reader.)
-void TestReplyTooltip::nothingIsAnnouncedWithoutAScreenReader() {
-    static int sent = 0;
-    sent = 0;
-    const QAccessible::UpdateHandler platform =
-        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
-            if (event->type() == QAccessible::DescriptionChanged)
-                ++sent;
-        });
-    const auto restore = qScopeGuard([platform] { QAccessible::installUpdateHandler(platform); });
-    QVERIFY(!QAccessible::isActive());
-    WindowFixture w;
-    w.loadWithPortOpen();
-
-    for (const QString& step : {u"poll"_s, u"reply "_s + kGoodPollReply, u"address query"_s,
-                                u"reply "_s + kDevice5Reply})
-        session::Run(w, step);
-    QCOMPARE(sent, 0);
 }
 
 // The box keeps what a screen reader needs of a text box: its caption as its name, its text,

@@ -8,6 +8,7 @@ if [ "${1:-}" != --inside ]; then
     skip() { echo "SKIP: $*"; exit 77; }
     command -v xvfb-run >/dev/null || skip "no xvfb-run (package xvfb)"
     command -v dbus-run-session >/dev/null || skip "no dbus-run-session (packages dbus, dbus-x11)"
+    command -v dbus-send >/dev/null || skip "no dbus-send (package dbus)"
     [ -x /usr/libexec/at-spi-bus-launcher ] || skip "no at-spi-bus-launcher (package at-spi2-core)"
     /usr/bin/python3 -c 'import gi; gi.require_version("Atspi", "2.0")' 2>/dev/null ||
         skip "/usr/bin/python3 cannot load Atspi (packages python3-gi, gir1.2-atspi-2.0)"
@@ -23,8 +24,13 @@ stop() { kill "$launcher" 2>/dev/null; }
 trap stop EXIT
 
 # The accessibility bus and its registry come up on demand; give them a little while.
+bus_up() {
+    timeout 10 dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+        org.a11y.Bus.GetAddress >/dev/null 2>&1 &&
+        timeout 10 /usr/bin/python3 "$reader" probe >/dev/null 2>&1
+}
 tries=0
-until timeout 10 /usr/bin/python3 "$reader" probe >/dev/null 2>&1; do
+until bus_up; do
     tries=$((tries + 1))
     if [ "$tries" -ge 10 ]; then
         echo "SKIP: the accessibility bus did not start"
