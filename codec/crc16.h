@@ -3,9 +3,10 @@
 #include <QByteArray>
 #include <cstdint>
 
-// CRC-16/MODBUS of a frame's leading bytes. The field names keep the window's historic
-// naming, which runs against the bytes' weight: HiByte is the CRC's low-order byte and
-// LoByte its high-order byte. Frames carry HiByte first, so the CRC travels low byte first.
+// CRC-16/MODBUS of a frame's leading bytes. HiByte and LoByte are the window's own names for
+// the two CRC fields, and they run against the bytes' weight: HiByte carries the CRC's
+// low-order byte and LoByte its high-order byte. Frames carry HiByte first, so the CRC
+// travels low byte first, as Modbus RTU wants it.
 struct CrcBytes {
     std::uint8_t HiByte = 0;
     std::uint8_t LoByte = 0;

@@ -56,8 +56,10 @@ RequestFrame BuildAddressQuery() {
 }
 
 std::optional<std::uint16_t> EncodeParameter(int k, float v) {
-    // Single-precision steps, each stored back into a float: done in double, -1.23499 x 100
-    // + 65536 would round to FF 85 where the sensor tooling has always sent FF 84.
+    // Single-precision steps, each stored back into a float, and the rounding only after them:
+    // -1.23499 x 100 + 65536 in 32-bit arithmetic is exactly 65412.5, which rounds half to
+    // even to FF 84, the register value the sensor is meant to get; the same sum in double is
+    // a hair above the half and would round to FF 85.
     volatile float x = v;
     if (k == 0 || k == 1)
         x = x * 100.0f;

@@ -24,8 +24,8 @@ struct RequestFrame {
 };
 
 // Modbus read from the four poll fields, each of which has passed IsNumeric. A field whose
-// byte cannot be formed goes out as 0. The ninth byte, a zero after the CRC, is part of the
-// frame the sensor family has always been sent.
+// byte cannot be formed goes out as 0. The ninth byte is a zero after the CRC, written and
+// shown with the rest; the sensor takes the request from the first eight bytes and drops it.
 RequestFrame BuildPollRequest(const QString& stationText, const QString& functionText,
                               const QString& startText, const QString& countText);
 

@@ -5,9 +5,10 @@
 #include <QString>
 #include <optional>
 
-// The serial-port service the window's handlers talk to, modelled on the communications
-// control the tool was designed around. Every operation reports failure (false or nullopt)
-// so that handlers can skip a failed step and go on; none of them throws.
+// The serial-port service the window's handlers talk to: a port number, a settings text, an
+// input buffer read whole, receive and transmit thresholds, and one communication event raised
+// on the event loop. Every operation reports failure (false or nullopt) so that handlers can
+// skip a failed step and go on; none of them throws.
 class CommControl : public QObject {
     Q_OBJECT
 public:

@@ -18,7 +18,8 @@ QString SettingsText(const FrmMain& f) {
     return QString::number(f.CommRate) + u",N,8,1"_s;
 }
 
-// Start-up looks for its defaults in the first 24 entries only, as the window always has.
+// Start-up looks for its defaults among the first 24 entries only; both lists hold them near
+// the top (9600 third, COM1 first), so the limit never hides one.
 int FindEntry(const QComboBox* list, const QString& text) {
     const int last = std::min(list->count(), 24);
     for (int i = 0; i < last; ++i) {

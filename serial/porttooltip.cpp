@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The port list's own texts: none of them is a message of the tool, all are ours.
+// The port list's tooltip texts, in the window's language; the window's messages are elsewhere.
 const QString kLeadsTo = u"COM%1 \u2192 %2"_s;
 const QString kNamedByVariable = u"（由 KV4627S_COM%1 指定）"_s;
 const QString kMissing = u"（设备不存在）"_s;

@@ -99,7 +99,7 @@ bool QtCommControl::setSettings(const QString& text) {
     const std::optional<LineSettings> s = parseSettings(text);
     if (!s)
         return false;
-    // An open port changes its line at once, as the communications control does.
+    // An open port changes its line at once: the next request already goes at the new rate.
     if (m_port.isOpen()) {
         const bool applied = applySettings(*s);
         if (!applied) {

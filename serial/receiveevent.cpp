@@ -2,7 +2,9 @@
 
 #include "codec/reply.h"
 #include "serial/commcontrol.h"
+#include "serial/exchange.h"
 #include "window/frmmain.h"
+#include "window/replyannouncement.h"
 #include "window/showtext.h"
 
 #include <QLabel>
@@ -25,6 +27,7 @@ void MSComm1_OnComm(FrmMain& f) {
     // function code and CRC are not checked, so a technician sees exactly what came back.
     const QByteArray reply = port.input().value_or(QByteArray());
     port.setInBufferCount(0);
+    RecordReply(f.LastExchange, reply);
 
     const DecodedReply d = DecodeReply(reply, f.ReplyMode, f.txtStartID->text());
     ShowText(f.txtState, d.ReceivedText);
@@ -38,4 +41,5 @@ void MSComm1_OnComm(FrmMain& f) {
     }
 
     f.imgConnected->raise();
+    AnnounceReplyChange(f.txtState);
 }

@@ -1,39 +1,18 @@
 #include "window/addresstools.h"
 
-#include "codec/hextext.h"
 #include "codec/numbers.h"
 #include "codec/requests.h"
-#include "serial/commcontrol.h"
 #include "window/frmmain.h"
 #include "window/requestsending.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-// The request's sent text goes into txtCommand and out on the port if it is open; the
-// reply is read once six bytes wait, its address byte under the request's reply mode.
-void SendAddressRequest(FrmMain& f, const RequestFrame& request) {
-    f.ReplyMode = request.ReplyMode;
-    f.txtState->clear();
-    f.SentText.clear();
-
-    CommControl& port = *f.MSComm1;
-    ResetPortInput(port);
-    f.SentText = FormatSentText(request.Bytes);
-    port.setRThreshold(request.Threshold);
-    f.txtCommand->setPlainText(f.SentText);
-
-    SendIfOpen(f, request.Bytes);
-}
-
-} // namespace
-
+// Both requests are answered once six bytes wait, the address byte read under the request's
+// reply mode.
 void cmdReadAdd_Click(FrmMain& f) {
-    SendAddressRequest(f, BuildAddressQuery());
+    SendRequest(f, BuildAddressQuery(), SendOrder::WindowFirst);
 }
 
 void cmdChangeID_Click(FrmMain& f) {
@@ -65,5 +44,6 @@ void cmdChangeID_Click(FrmMain& f) {
         return;
     }
 
-    SendAddressRequest(f, BuildAddressChange(static_cast<int>(p), static_cast<int>(t)));
+    SendRequest(f, BuildAddressChange(static_cast<int>(p), static_cast<int>(t)),
+                SendOrder::WindowFirst);
 }

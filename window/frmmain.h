@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/exchange.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -76,6 +78,7 @@ struct FrmMain {
     std::int16_t ReplyMode = 0;
     std::int16_t ReplyThreshold = 0;
     QString SentText;
+    Exchange LastExchange; // the frames behind the received box's diagnosis
     std::int32_t EventCount = 0;
     bool MessageOpen = false; // a message box is open: poll ticks are dropped meanwhile
 };

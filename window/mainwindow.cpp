@@ -6,6 +6,7 @@
 #include "window/addresstools.h"
 #include "window/applicationidentity.h"
 #include "window/bytebox.h"
+#include "window/receivedbox.h"
 #include "window/listfield.h"
 #include "window/messagebox.h"
 #include "window/parameterwriting.h"
@@ -77,8 +78,9 @@ QLineEdit* MakeTextBox(QWidget* parent, const QString& name, const QString& text
     return box;
 }
 
-QPlainTextEdit* MakeByteBox(QWidget* parent, const QString& name, const Twips& at) {
-    auto* box = new ByteBox(parent);
+template <typename Box = ByteBox>
+Box* MakeByteBox(QWidget* parent, const QString& name, const Twips& at) {
+    auto* box = new Box(parent);
     box->setObjectName(name);
     box->setGeometry(ToPixels(at));
     box->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -258,7 +260,6 @@ MainWindow::MainWindow(CommControl& port, QWidget* parent) : QWidget(parent) {
     buildAddressFrame();
     buildQueryFrame();
     nameFieldsForScreenReaders();
-    InstallReplyTooltip(m_form);
     setTabOrder();
     connectEvents();
 }
@@ -302,7 +303,9 @@ void MainWindow::buildSerialFrame() {
     MakeLabel(frame, u"Label7"_s, u"串口发送数据"_s, {120, 3000, 1335, 255});
     f.txtCommand = MakeByteBox(frame, u"txtCommand"_s, {120, 3360, 2175, 435});
     MakeLabel(frame, Indexed(u"Label1"_s, 0), u"串口接收数据"_s, {120, 3840, 1335, 255});
-    f.txtState = MakeByteBox(frame, u"txtState"_s, {120, 4080, 2175, 495});
+    auto* received = MakeByteBox<ReceivedBox>(frame, u"txtState"_s, {120, 4080, 2175, 495});
+    received->setExplanation([this] { return ReplyDiagnosis(m_form); });
+    f.txtState = received;
     MakeLabel(frame, Indexed(u"Label1"_s, 1), u"成功接收/循环 计数"_s, {120, 4680, 1935, 255});
     f.lblErrCounter = MakeLabel(frame, u"lblErrCounter"_s, u"0"_s, {120, 5040, 975, 255});
     f.lblErrCounter->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -1,14 +1,11 @@
 #include "window/parameterwriting.h"
 
-#include "codec/hextext.h"
 #include "codec/numbers.h"
 #include "codec/requests.h"
-#include "serial/commcontrol.h"
 #include "window/frmmain.h"
 #include "window/requestsending.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -57,19 +54,7 @@ void cmdSet_Click(FrmMain& f, int k) {
         ShowMessage(f, problem);
         return;
     }
-    const float v = single.value;
 
-    f.ReplyMode = kReplyModeAddress;
-    f.SentText.clear();
-    f.txtState->clear();
-
-    CommControl& port = *f.MSComm1;
-    ResetPortInput(port);
-    const RequestFrame request = BuildParameterWrite(k, v);
-    f.SentText = FormatSentText(request.Bytes);
-    // Six, not the eight bytes of a write's echo: only the first byte is read.
-    port.setRThreshold(request.Threshold);
-    f.txtCommand->setPlainText(f.SentText);
-
-    SendIfOpen(f, request.Bytes);
+    // Its threshold is six, not the eight bytes of a write's echo: only the first byte is read.
+    SendRequest(f, BuildParameterWrite(k, single.value), SendOrder::WindowFirst);
 }

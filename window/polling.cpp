@@ -1,10 +1,10 @@
 #include "window/polling.h"
 
-#include "codec/hextext.h"
 #include "codec/numbers.h"
 #include "codec/requests.h"
 #include "serial/commcontrol.h"
 #include "window/frmmain.h"
+#include "window/replyannouncement.h"
 #include "window/requestsending.h"
 #include "window/showtext.h"
 #include "window/toolkittimer.h"
@@ -43,17 +43,12 @@ QString PollInputProblem(const FrmMain& f) {
     return {};
 }
 
-// Discards whatever is waiting, writes the poll request built from the four fields and arms
-// the receive event for its reply.
-void SendPollRequest(FrmMain& f, CommControl& port) {
-    ResetPortInput(port);
+// The poll request built from the four fields, straight onto the line.
+void SendPollRequest(FrmMain& f) {
     const RequestFrame request = BuildPollRequest(f.txtStationID->text(), f.txtFunID->text(),
                                                   f.txtStartID->text(), f.txtDataLength->text());
     f.ReplyThreshold = request.Threshold;
-    port.setRThreshold(f.ReplyThreshold);
-    f.ReplyMode = request.ReplyMode;
-    port.output(request.Bytes);
-    f.SentText = FormatSentText(request.Bytes);
+    SendRequest(f, request, SendOrder::LineFirst);
 }
 
 void Poll(FrmMain& f) {
@@ -71,17 +66,17 @@ void Poll(FrmMain& f) {
 
     // From here on a step that fails is skipped; a port whose state cannot be read is
     // treated as open.
-    CommControl& port = *f.MSComm1;
-    const bool send = !silent && port.portOpen().value_or(true);
+    const bool send = !silent && f.MSComm1->portOpen().value_or(true);
 
     // The request goes on the wire before the window changes. Nothing of those changes shows
     // before the handler returns and the window repaints, but between two polls Qt's text
     // boxes drop out of the processor's caches, and clearing the received bytes then takes a
     // quarter of a millisecond that the sensor would otherwise wait for its request.
     if (send)
-        SendPollRequest(f, port);
+        SendPollRequest(f);
 
     f.txtState->clear();
+    AnnounceReplyChange(f.txtState);
     f.lblCounter->setText(pollCount);
     if (silent)
         return;

@@ -4,11 +4,9 @@
 #include "codec/replycheck.h"
 #include "window/frmmain.h"
 
-#include <QEvent>
-#include <QHelpEvent>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QStringList>
-#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -94,33 +92,12 @@ QString ExceptionLine(const ReplyCheck& c) {
     return u"异常码 %1：%2"_s.arg(FormatHex(*c.exceptionCode), ExceptionMeaning(*c.exceptionCode));
 }
 
-class ReplyTooltipFilter : public QObject {
-public:
-    ReplyTooltipFilter(const FrmMain& f, QObject* parent) : QObject(parent), m_form(f) {}
-
-protected:
-    // The box's viewport passes the hover on to the box, where this takes it.
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::ToolTip)
-            return QObject::eventFilter(watched, event);
-        const auto* help = static_cast<QHelpEvent*>(event);
-        QToolTip::showText(help->globalPos(),
-                           ReplyTooltip(m_form.txtState->toPlainText(), m_form.SentText),
-                           m_form.txtState);
-        return true;
-    }
-
-private:
-    const FrmMain& m_form;
-};
-
 } // namespace
 
-QString ReplyTooltip(const QString& receivedText, const QString& sentText) {
-    const QByteArray reply = QByteArray::fromHex(receivedText.toLatin1());
-    if (reply.isEmpty())
-        return u"未收到应答"_s;
-    const ReplyCheck c = CheckReply(reply, QByteArray::fromHex(sentText.toLatin1()));
+QString ReplyDiagnosis(const Exchange& exchange, bool replyShown) {
+    if (!replyShown || exchange.reply.isEmpty())
+        return exchange.awaitingReply() ? u"请求已发出，尚未收到应答"_s : u"未收到应答"_s;
+    const ReplyCheck c = CheckReply(exchange.reply, exchange.request);
 
     QStringList lines{SizeLine(c), CrcLine(c)};
     if (!c.requestAddress)
@@ -134,6 +111,6 @@ QString ReplyTooltip(const QString& receivedText, const QString& sentText) {
     return lines.join(u'\n');
 }
 
-void InstallReplyTooltip(const FrmMain& f) {
-    f.txtState->installEventFilter(new ReplyTooltipFilter(f, f.txtState));
+QString ReplyDiagnosis(const FrmMain& f) {
+    return ReplyDiagnosis(f.LastExchange, !f.txtState->document()->isEmpty());
 }

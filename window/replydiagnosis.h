@@ -2,13 +2,14 @@
 
 #include <QString>
 
+struct Exchange;
 struct FrmMain;
 
-// The received-data box's tooltip: what the last reply is, in the window's language (its
-// size, its CRC, whether it answers the last request, a Modbus exception and its meaning).
-// receivedText is txtState's text, sentText the last request's sent text, empty when none.
-QString ReplyTooltip(const QString& receivedText, const QString& sentText);
+// What the reply in the received-data box is, in the window's language: its size, its CRC,
+// whether it answers the request it followed, a Modbus exception and its meaning. Judged from
+// the frames exchanged, never from the box's text. replyShown: the box shows the exchange's
+// reply; a box emptied for a request says whether that request still awaits its reply.
+QString ReplyDiagnosis(const Exchange& exchange, bool replyShown);
 
-// Shows ReplyTooltip over txtState when the operator hovers over it. It is worked out only
-// then, from what the window already shows, so polling costs nothing more.
-void InstallReplyTooltip(const FrmMain& f);
+// The diagnosis of the reply the window shows now.
+QString ReplyDiagnosis(const FrmMain& f);

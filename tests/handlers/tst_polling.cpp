@@ -49,6 +49,7 @@ private slots:
     void requestBytesFromFields_data();
     void requestBytesFromFields();
     void closedPortKeepsPreviousRequest();
+    void closedPortLampChangesOnceTheMessageIsAnswered();
     void unreadablePortStateIsTreatedAsOpen();
     void eventCountAheadKeepsPollsSilent();
 
@@ -266,6 +267,24 @@ void TestPolling::closedPortKeepsPreviousRequest() {
     QCOMPARE(w.f.ReplyMode, 6);
     QCOMPARE(w.frontImage(), u"imgNotConnected"_s);
     QVERIFY(!w.f.LinkReady);
+}
+
+// The message box is modal and the window repaints behind it: while the operator reads the
+// message, the lamp still shows the state before the poll.
+void TestPolling::closedPortLampChangesOnceTheMessageIsAnswered() {
+    WindowFixture w;
+    w.loadWithPortOpen();
+    comDoOnce_Click(w.f);
+    QCOMPARE(w.frontImage(), u"ImgYellow"_s);
+    w.port.open = false;
+    QString lampWhileMessageOpen;
+    w.onMessage = [&w, &lampWhileMessageOpen] { lampWhileMessageOpen = w.frontImage(); };
+
+    QTest::mouseClick(w.f.comDoOnce, Qt::LeftButton);
+
+    QCOMPARE(w.messageTexts(), QStringList{kClosedMessage});
+    QCOMPARE(lampWhileMessageOpen, u"ImgYellow"_s);
+    QCOMPARE(w.frontImage(), u"imgNotConnected"_s);
 }
 
 void TestPolling::unreadablePortStateIsTreatedAsOpen() {

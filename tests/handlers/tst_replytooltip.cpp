@@ -1,11 +1,14 @@
-// The received-data box's tooltip, read as the window shows it when the operator hovers over
-// the box: the real window sends a request over a fake serial control, the reply arrives, and
-// the tooltip describes it. Frames with a right CRC come from an independent Modbus
+// The received-data box's diagnosis, read as the window shows it when the operator hovers over
+// the box and as a screen reader gets it, the box's accessible description: the real window
+// sends requests over a fake serial control, replies arrive, and both describe the reply shown
+// against the request it answered. Frames with a right CRC come from an independent Modbus
 // implementation.
 #include "codec/hextext.h"
 #include "tests/codec/hexbytes.h"
+#include "tests/handlers/sessionsteps.h"
 #include "tests/handlers/windowfixture.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QHelpEvent>
 #include <QLineEdit>
@@ -46,11 +49,21 @@ QString HoverTooltip(QPlainTextEdit* box) {
     return QToolTip::text();
 }
 
+// What a screen reader is told about the box.
+QString AccessibleDescription(QPlainTextEdit* box) {
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(box);
+    return field ? field->text(QAccessible::Description) : u"(not accessible)"_s;
+}
+
 QString Lines(std::initializer_list<QString> lines) {
     return QStringList(lines).join(u'\n');
 }
 
 const QString kPollMatches = u"地址 01，与请求相符\n功能码 03，与请求相符"_s;
+const QString kGoodPollReply = u"01 03 02 09 C4 BF 87"_s;
+const QString kDevice5Reply = u"05 03 02 00 05 89 87"_s;
+const QString kDevice5Answers = u"应答 7 字节\nCRC 正确\n地址 05，请求发往 FA，传感器以自己的地址应答\n"
+                                u"功能码 03，与请求相符"_s;
 
 } // namespace
 
@@ -62,8 +75,10 @@ private slots:
 
     void describesTheLastReply_data();
     void describesTheLastReply();
-    void noReplyYet();
+    void judgesTheFramesExchanged_data();
+    void judgesTheFramesExchanged();
     void repliesChangeNothingElse();
+    void receivedBoxStillReadsAsATextBox();
 };
 
 void TestReplyTooltip::describesTheLastReply_data() {
@@ -144,17 +159,59 @@ void TestReplyTooltip::describesTheLastReply() {
     QTRY_COMPARE(w.f.txtState->toPlainText(), FormatReceivedText(reply));
 
     QCOMPARE(HoverTooltip(w.f.txtState), tooltip);
+    QCOMPARE(AccessibleDescription(w.f.txtState), tooltip);
     QVERIFY(w.messages.isEmpty());
 }
 
-// A request empties the box until its reply comes in.
-void TestReplyTooltip::noReplyYet() {
+// The diagnosis follows the frames on the line: a poll that writes nothing leaves the last
+// request and its reply as they were, and a request written waits for its own reply.
+void TestReplyTooltip::judgesTheFramesExchanged_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("diagnosis");
+
+    const QString goodPoll = Lines({u"应答 7 字节"_s, u"CRC 正确"_s, kPollMatches});
+    const QString awaiting = u"请求已发出，尚未收到应答"_s;
+    QTest::newRow("nothing sent, nothing received") << QStringList{} << u"未收到应答"_s;
+    QTest::newRow("poll, no reply yet") << QStringList{u"poll"_s} << awaiting;
+    QTest::newRow("poll, reply, a poll stopped by an input check")
+        << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll stopped by an input check"_s}
+        << goodPoll;
+    // That poll empties the box and writes nothing: no reply is shown, none is awaited.
+    QTest::newRow("poll, reply, a poll on a closed port")
+        << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll on a closed port"_s}
+        << u"未收到应答"_s;
+    QTest::newRow("poll, reply, a write shown on a closed port")
+        << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"write on a closed port"_s}
+        << u"未收到应答"_s;
+    QTest::newRow("address query, reply, a poll with no reply yet")
+        << QStringList{u"address query"_s, u"reply "_s + kDevice5Reply, u"poll"_s} << awaiting;
+    // Two answered queries put the event count ahead, so the poll after the third stays silent;
+    // the third query's reply comes after it and answers the query.
+    QTest::newRow("address query, a poll kept silent, the query's reply")
+        << QStringList{u"address query"_s, u"reply "_s + kDevice5Reply, u"address query"_s,
+                       u"reply "_s + kDevice5Reply, u"address query"_s,
+                       u"poll kept silent by the count check"_s, u"reply "_s + kDevice5Reply}
+        << kDevice5Answers;
+}
+
+void TestReplyTooltip::judgesTheFramesExchanged() {
+    QFETCH(QStringList, steps);
+    QFETCH(QString, diagnosis);
     WindowFixture w;
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     w.loadWithPortOpen();
-    SendRequest(w, u"poll"_s);
-    QCOMPARE(HoverTooltip(w.f.txtState), u"未收到应答"_s);
+
+    for (const QString& step : steps) {
+        session::Run(w, step);
+        if (QTest::currentTestFailed()) {
+            qInfo("at step: %s", qPrintable(step));
+            return;
+        }
+    }
+
+    QCOMPARE(HoverTooltip(w.f.txtState), diagnosis);
+    QCOMPARE(AccessibleDescription(w.f.txtState), diagnosis);
 }
 
 // The tooltip only reads: the reply's values, the boxes and the next request are the same
@@ -171,11 +228,42 @@ void TestReplyTooltip::repliesChangeNothingElse() {
     const QString value = w.f.txtValue[0]->text();
 
     HoverTooltip(w.f.txtState);
+    AccessibleDescription(w.f.txtState);
     QCOMPARE(w.f.txtState->toPlainText(), u" 02 03 02 09 C4 FB 87"_s);
     QCOMPARE(w.f.txtState->toolTip(), QString());
+    QCOMPARE(w.f.txtState->accessibleDescription(), QString());
     QCOMPARE(w.f.SentText, sent);
     QCOMPARE(w.f.txtValue[0]->text(), value);
     QCOMPARE(value, u"25.00"_s);
+}
+
+// The box keeps what a screen reader needs of a text box: its caption as its name, its text,
+// and editing.
+void TestReplyTooltip::receivedBoxStillReadsAsATextBox() {
+    WindowFixture w;
+    w.loadWithPortOpen();
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply "_s + kGoodPollReply);
+
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w.f.txtState);
+    QVERIFY(box);
+    QCOMPARE(box->role(), QAccessible::EditableText);
+    QCOMPARE(box->text(QAccessible::Name), u"串口接收数据"_s);
+    QVERIFY(box->state().multiLine);
+    QVERIFY(box->state().editable);
+    QAccessibleTextInterface* text = box->textInterface();
+    QVERIFY(text);
+    QCOMPARE(text->characterCount(), 21);
+    QCOMPARE(text->text(0, text->characterCount()), u" 01 03 02 09 C4 BF 87"_s);
+    int start = -1;
+    int end = -1;
+    QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end), u"03"_s);
+    text->setSelection(0, 1, 3);
+    QCOMPARE(w.f.txtState->textCursor().selectedText(), u"01"_s);
+    QAccessibleEditableTextInterface* editing = box->editableTextInterface();
+    QVERIFY(editing);
+    editing->deleteText(0, 3);
+    QCOMPARE(w.f.txtState->toPlainText(), u" 03 02 09 C4 BF 87"_s);
 }
 
 QTEST_MAIN(TestReplyTooltip)

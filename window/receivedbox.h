@@ -1,0 +1,24 @@
+#pragma once
+
+#include "window/bytebox.h"
+
+#include <QString>
+#include <functional>
+
+// The received-data box, txtState: a byte box that explains the reply it shows, in a tooltip
+// when the operator hovers over it and as its accessible description when a screen reader
+// asks. The explanation is worked out only then, so a reply costs nothing more to show.
+class ReceivedBox : public ByteBox {
+    Q_OBJECT
+public:
+    explicit ReceivedBox(QWidget* parent);
+
+    void setExplanation(std::function<QString()> explain) { m_explain = std::move(explain); }
+    QString explanation() const { return m_explain ? m_explain() : QString(); }
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    std::function<QString()> m_explain;
+};
