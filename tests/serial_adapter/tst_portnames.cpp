@@ -20,7 +20,8 @@ void UnsetPortVariables() {
         qunsetenv(QByteArray("KV4627S_COM" + QByteArray::number(n)).constData());
 }
 
-void SetPortVariable(int n, const QString& device) {
+// Unused where COMn is the Windows port of that name, which no variable overrides.
+[[maybe_unused]] void SetPortVariable(int n, const QString& device) {
     qputenv(QByteArray("KV4627S_COM" + QByteArray::number(n)).constData(), device.toLocal8Bit());
 }
 

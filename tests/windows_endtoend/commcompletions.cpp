@@ -8,8 +8,11 @@
 // the event and the OVERLAPPED but never queues a packet to the completion port, so the port
 // never hears of an arrival. This plugin rewrites Qt6SerialPort.dll's imports of
 // WaitCommEvent and CreateIoCompletionPort so that the wait gets an event of its own and its
-// completion is queued to the port the handle is bound to, as on Windows. Reads, writes and
-// everything else still go through Wine untouched.
+// completion is queued to the port the handle is bound to, as on Windows. Likewise a read
+// with nothing waiting: QSerialPort sets the timeouts that make Windows return such a read at
+// once with no bytes, and issues one from every read of its own buffer, but Wine leaves it
+// pending until bytes come, and the next reply then goes to that read instead of raising a
+// wait. Reads with bytes waiting, writes and everything else still go through Wine untouched.
 #include <QGenericPlugin>
 
 #include <windows.h>
@@ -22,9 +25,11 @@ namespace {
 
 using WaitCommEventFn = BOOL(WINAPI*)(HANDLE, LPDWORD, LPOVERLAPPED);
 using CreateIoCompletionPortFn = HANDLE(WINAPI*)(HANDLE, HANDLE, ULONG_PTR, DWORD);
+using ReadFileFn = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
 
 WaitCommEventFn g_waitCommEvent = nullptr;
 CreateIoCompletionPortFn g_createIoCompletionPort = nullptr;
+ReadFileFn g_readFile = nullptr;
 
 // What Windows would know about a serial handle: the completion port and key it is bound
 // to, and the event this plugin lends its waits.
@@ -97,6 +102,27 @@ BOOL WINAPI CompletingWaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED over
     return FALSE;
 }
 
+BOOL WINAPI ImmediateReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
+    Binding binding;
+    {
+        std::lock_guard lock(g_mutex);
+        const auto found = g_bindings.find(file);
+        if (found != g_bindings.end())
+            binding = found->second;
+    }
+    COMSTAT status{};
+    DWORD errors = 0;
+    if (overlapped == nullptr || binding.port == nullptr || !ClearCommError(file, &errors, &status) ||
+        status.cbInQue > 0)
+        return g_readFile(file, buffer, size, read, overlapped);
+    overlapped->Internal = kStatusSuccess;
+    overlapped->InternalHigh = 0;
+    if (read != nullptr)
+        *read = 0;
+    PostQueuedCompletionStatus(binding.port, 0, binding.key, overlapped);
+    return TRUE;
+}
+
 // Points the named KERNEL32 imports of a loaded module at replacements; returns the
 // original of each one found.
 template <typename Fn>
@@ -146,8 +172,9 @@ public:
                                               &BindingCreateIoCompletionPort, &g_createIoCompletionPort);
             const bool waits = RedirectImport(serialPort, "WaitCommEvent", &CompletingWaitCommEvent,
                                               &g_waitCommEvent);
-            if (!bound || !waits) {
-                qWarning("kvwinecommcompletions: Qt6SerialPort.dll imports no WaitCommEvent or CreateIoCompletionPort");
+            const bool reads = RedirectImport(serialPort, "ReadFile", &ImmediateReadFile, &g_readFile);
+            if (!bound || !waits || !reads) {
+                qWarning("kvwinecommcompletions: Qt6SerialPort.dll imports no WaitCommEvent, CreateIoCompletionPort or ReadFile");
                 return nullptr;
             }
         }

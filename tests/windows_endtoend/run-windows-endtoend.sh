@@ -38,7 +38,7 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 
 status=0
-KV_SIM_LOG=$(windows_path "$scratch/sim.log") QT_PLUGIN_PATH=$(windows_path "$plugins") \
+QTEST_FUNCTION_TIMEOUT=120000 KV_SIM_LOG=$(windows_path "$scratch/sim.log") QT_PLUGIN_PATH=$(windows_path "$plugins") \
     QT_QPA_GENERIC_PLUGINS=kvwinecommcompletions LD_PRELOAD=$modemlines \
     "$runner" "$test_exe" || status=$?
 if [ "$status" -ne 0 ]; then

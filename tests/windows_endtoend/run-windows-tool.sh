@@ -47,7 +47,8 @@ wineserver -k 2>/dev/null || true
 wineserver -w 2>/dev/null || true
 
 # The folder as shipped: plain wine, no DLL path of the build's; only the test's serial helpers.
-QT_PLUGIN_PATH=$(windows_path "$plugins") QT_QPA_GENERIC_PLUGINS=kvwinecommcompletions \
+# (Wine hands WINEQT_* to Windows programs as QT_*.)
+WINEQT_PLUGIN_PATH=$(windows_path "$plugins") WINEQT_QPA_GENERIC_PLUGINS=kvwinecommcompletions \
     LD_PRELOAD=$modemlines wine "$folder/kv4627s-tool.exe" >"$scratch/tool.log" 2>&1 &
 tool_pid=$!
 
