@@ -115,7 +115,7 @@ int RunFull(const Options& o, const std::string& scratch) {
             u"beside it ..."_s.arg(QString::fromStdString(platform))
                 .arg(kDeliveries.size())
                 .arg(o.seconds));
-        platforms.push_back(MeasurePlatform(o, scratch, platform));
+        platforms.push_back(MeasurePlatform(o, logDir, platform));
     }
 
     say(u"mbpoll -l 100 against the simulator: %1 s ..."_s.arg(o.mbpollSeconds));
