@@ -53,7 +53,7 @@ int main(int argc, char* argv[]) {
     SetApplicationIdentity();
 
     if (o.pollingRows)
-        return RunPollingRows(o, scratch.path());
+        return RunPollingRows(o, o.logDir.empty() ? scratch.path() : o.logDir);
     if (o.countPolls > 0)
         return RunPollCount(o, scratch.path());
     return o.soak ? RunSoak(o, scratch.path()) : RunFull(o, scratch.path());

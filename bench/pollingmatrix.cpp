@@ -137,19 +137,19 @@ QString Ratio(double value) {
 
 } // namespace
 
-int RunPollingRows(const Options& o, const std::string& scratch) {
+int RunPollingRows(const Options& o, const std::string& dir) {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     SensorProcess sensor;
     std::vector<std::string> simOptions{"--timestamps"};
     simOptions.insert(simOptions.end(), o.simOptions.begin(), o.simOptions.end());
-    if (!sensor.start(o.sim, scratch + "/sim-" + platform.toStdString() + ".log", simOptions))
+    if (!sensor.start(o.sim, dir + "/sim-" + platform.toStdString() + ".log", simOptions))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
 
     // The floor beside the tool, started first so that its start-up is over before any slice.
     FloorProcess floor;
     if (!floor.start(o.floor, FloorWidgets::AsTheyStood,
-                     scratch + "/floor-tally-" + platform.toStdString()))
+                     dir + "/floor-tally-" + platform.toStdString()))
         fail(u"the floor window did not start on "_s + platform);
 
     std::vector<ToolBench::PollRun> runs;
@@ -199,7 +199,7 @@ PairRange CpuTimeRatio(const DeliveryFigures& d) {
     return PairRangeOf(ratios);
 }
 
-PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
+PlatformFigures MeasurePlatform(const Options& o, const std::string& logDir,
                                 const std::string& platform) {
     PlatformFigures figures;
     figures.platform = platform;
@@ -207,7 +207,7 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
         figures.problem = "no X server (DISPLAY is not set)";
         return figures;
     }
-    const std::string outPath = scratch + "/rows-" + platform + ".txt";
+    const std::string outPath = logDir + "/rows-" + platform + ".txt";
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> argv{
         "/proc/self/exe", "--polling-rows", "--seconds", std::to_string(o.seconds), "--sim", o.sim,
@@ -216,6 +216,9 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
         argv.push_back("--sim-option");
         argv.push_back(s);
     }
+    // The simulator's log of every request and reply stays with the run's figures.
+    argv.push_back("--log-dir");
+    argv.push_back(logDir);
     ChildProcess child;
     const bool started = child.start(argv, {-1, out, -1}, {"QT_QPA_PLATFORM=" + platform});
     ::close(out);

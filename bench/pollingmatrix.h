@@ -50,11 +50,12 @@ struct PlatformFigures {
     double peakMb = 0; // VmHWM of the tool's process
 };
 
-// The child's side: every row on the platform this process runs on, printed as key=value lines.
-int RunPollingRows(const Options& o, const std::string& scratch);
+// The child's side: every row on the platform this process runs on, printed as key=value lines;
+// the simulator's log goes to dir.
+int RunPollingRows(const Options& o, const std::string& dir);
 
 // The bench's side: starts this program again as a child on the given Qt platform, waits for
-// its rows and reads them.
+// its rows and reads them; the rows and the simulator's log are kept in logDir.
 PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
                                 const std::string& platform);
 
