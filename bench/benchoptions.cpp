@@ -25,7 +25,7 @@ Options ParseOptions(int argc, char* argv[]) {
     Options o;
     o.sim = SiblingPath("../sim/kv4627s-sim");
     o.probe = SiblingPath("kv-startup-probe");
-    bool floorGiven = false;
+    o.floor = SiblingPath("kv-floor-window");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto number = [&](int& out, int min, int max) {
@@ -50,22 +50,29 @@ Options ParseOptions(int argc, char* argv[]) {
             o.probe = argv[++i];
         else if (arg == "--sim-option" && i + 1 < argc)
             o.simOptions.emplace_back(argv[++i]);
-        else if (arg == "--floor-seconds") {
-            number(o.floorSeconds, 1, 3600);
-            floorGiven = true;
-        } else if (arg == "--polling-rows")
+        else if (arg == "--floor" && i + 1 < argc)
+            o.floor = argv[++i];
+        else if (arg == "--log-dir" && i + 1 < argc)
+            o.logDir = argv[++i];
+        else if (arg == "--polling-rows")
             o.pollingRows = true;
+        else if (arg == "--count-polls")
+            number(o.countPolls, 1, 100'000);
         else if (arg == "--help" || arg == "-h") {
-            say(u"Usage: kv-bench [--seconds S] [--floor-seconds S] [--sim PATH] [--probe PATH]\n"
-                u"                [--sim-option ARG]...\n"
+            say(u"Usage: kv-bench [--seconds S] [--sim PATH] [--probe PATH] [--floor PATH]\n"
+                u"                [--log-dir DIR] [--sim-option ARG]...\n"
                 u"       kv-bench --soak [--minutes M] [--sim-option ARG]...\n"
                 u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
                 u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
                 u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
-                u"DISPLAY names an X server, on xcb; the bare-window floor on each platform,\n"
-                u"its widgets as they stood and as the window builds them now (20 s each, or S\n"
-                u"when shorter), and mbpoll as the reference master. With the default 60 s it\n"
-                u"takes about 20 minutes; --seconds 5 gives rough figures in about 4.\n"
+                u"DISPLAY names an X server, on xcb, each column beside the bare-window floor\n"
+                u"(kv-floor-window) over the same seconds, cut into 12 slices of S/12 s; then\n"
+                u"instructions per poll under callgrind (the tool, and the floor with its widgets\n"
+                u"as they stood and as the window builds them now) and mbpoll as the reference\n"
+                u"master. With the default 60 s it takes about 18 minutes; --seconds 6 gives "
+                u"rough\n"
+                u"figures in about 3. The raw figures and callgrind's files go to DIR (default: a\n"
+                u"scratch folder removed at the end).\n"
                 u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
                 u"byte-by-byte arrival of a paced reply costs."_s);
             std::exit(0);
@@ -77,9 +84,10 @@ Options ParseOptions(int argc, char* argv[]) {
     if (!o.soak && ::access(o.probe.c_str(), X_OK) != 0)
         fail(u"no start-up probe at "_s + QString::fromStdString(o.probe));
 
+    if (!o.soak && ::access(o.floor.c_str(), X_OK) != 0)
+        fail(u"no floor window at "_s + QString::fromStdString(o.floor));
+
     // A short development run shortens the fixed-length measurements too.
-    if (!floorGiven)
-        o.floorSeconds = std::min(o.floorSeconds, o.seconds);
     o.mbpollSeconds = std::min(o.mbpollSeconds, std::max(o.seconds, 5));
     o.idleSeconds = std::min(o.idleSeconds, std::max(o.seconds, 5));
     return o;

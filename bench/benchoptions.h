@@ -11,9 +11,12 @@ struct Options {
     int idleSeconds = 10;
     int startupRuns = 10;
     int mbpollSeconds = 20;
-    int floorSeconds = 20;
     std::string sim;
     std::string probe;
+    std::string floor; // kv-floor-window
+    std::string valgrind = "/usr/bin/valgrind";
+    std::string logDir; // where the raw figures are kept; the scratch folder when empty
+    int countPolls = 0; // a child that makes this many polls under callgrind, counted
     std::string mbpoll = "/usr/bin/mbpoll";
     std::vector<std::string> simOptions; // for looking into a figure, e.g. --no-pacing
 };

@@ -87,7 +87,8 @@ inline QString Fixed(double value, int decimals) {
 
 class FigureTable {
 public:
-    // verdict: "ok", "MISS", or a word such as "ref" for rows read against no target.
+    // verdict: "ok", "MISS", "unsure" (the figure's spread straddles its target), or a word
+    // such as "ref" for rows read against no target.
     void add(const QString& figure, const QString& measured, const QString& target,
              const QString& verdict) {
         m_rows.push_back({figure, measured, target, verdict});
@@ -97,13 +98,14 @@ public:
         add(figure, measured, target, met ? QStringLiteral("ok") : QStringLiteral("MISS"));
     }
     void section(const QString& title) { m_rows.push_back({title, {}, {}, {}}); }
-    int misses() const {
-        return static_cast<int>(
-            std::count_if(m_rows.begin(), m_rows.end(),
-                          [](const QStringList& r) { return r[3] == QLatin1String("MISS"); }));
-    }
+    int misses() const { return count(QStringLiteral("MISS")); }
+    int unsure() const { return count(QStringLiteral("unsure")); }
     QString render() const;
 
 private:
+    int count(const QString& verdict) const {
+        return static_cast<int>(std::count_if(
+            m_rows.begin(), m_rows.end(), [&](const QStringList& r) { return r[3] == verdict; }));
+    }
     std::vector<QStringList> m_rows;
 };

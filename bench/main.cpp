@@ -9,7 +9,9 @@
 //
 // Where things are: fullrun.cpp (the table and the order of its scenarios), pollingmatrix.cpp
 // (cyclic polling at each baud rate and delivery model, one child process per Qt platform),
-// pollingscenario.cpp (the figures of one polling run), widgetfloor.cpp (the bare-window floor),
+// pollingscenario.cpp (the figures of one polling run), floorprocess.cpp and samesecondspairs.cpp
+// (the bare-window floor beside the tool, kv-floor-window, over the same seconds),
+// instructioncount.cpp and pollcount.cpp (instructions per poll under callgrind),
 // startupscenario.cpp, mbpollscenario.cpp, soakscenario.cpp, toolbench.cpp (the window under
 // test), sensorprocess.cpp (the simulator as a child), benchoptions.cpp (the command line).
 
@@ -17,6 +19,7 @@
 #include "bench/childprocess.h"
 #include "bench/console.h"
 #include "bench/fullrun.h"
+#include "bench/pollcount.h"
 #include "bench/pollingmatrix.h"
 #include "bench/scratchdir.h"
 #include "bench/soakscenario.h"
@@ -50,6 +53,8 @@ int main(int argc, char* argv[]) {
     SetApplicationIdentity();
 
     if (o.pollingRows)
-        return RunPollingRows(o, scratch.path());
+        return RunPollingRows(o, o.logDir.empty() ? scratch.path() : o.logDir);
+    if (o.countPolls > 0)
+        return RunPollCount(o, scratch.path());
     return o.soak ? RunSoak(o, scratch.path()) : RunFull(o, scratch.path());
 }

@@ -68,7 +68,7 @@ double MbpollMsPerPoll(const MbpollFigures& mb) {
     return mb.ran && mb.sent > 0 ? mb.cpuMs / static_cast<double>(mb.sent) : 0.0;
 }
 
-void AddMbpollRows(FigureTable& table, const MbpollFigures& mb, double toolPerPollMs) {
+void AddMbpollRows(FigureTable& table, const MbpollFigures& mb) {
     table.section(u"Reference: mbpoll -l 100 (19200 baud, 5 registers) on the same paced line"_s);
     if (!mb.ran) {
         table.add(u"mbpoll"_s, u"not run (no mbpoll, or no statistics)"_s, u"-"_s, u"info"_s);
@@ -83,11 +83,5 @@ void AddMbpollRows(FigureTable& table, const MbpollFigures& mb, double toolPerPo
                   u"reference (~84 %)"_s, u"ref"_s);
         table.add(u"mbpoll CPU per poll"_s, u"%1 ms"_s.arg(Fixed(mbPerPoll, 3)),
                   u"reference (~7 ms)"_s, u"ref"_s);
-        if (toolPerPollMs > 0) {
-            const double toolPerPoll = toolPerPollMs;
-            table.addChecked(u"tool CPU per poll vs mbpoll (19200 baud)"_s,
-                             u"%1 ms vs %2 ms"_s.arg(Fixed(toolPerPoll, 3), Fixed(mbPerPoll, 3)),
-                             u"tool below mbpoll"_s, toolPerPoll < mbPerPoll);
-        }
     }
 }

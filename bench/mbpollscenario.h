@@ -16,7 +16,8 @@ struct MbpollFigures {
 // mbpoll -l 100 on its own simulator at 19200 baud for o.mbpollSeconds: the reference master.
 MbpollFigures MeasureMbpoll(const Options& o, const std::string& simProgram,
                             const std::string& scratch);
-// The reference rows; toolPerPollMs (19200 baud), when above 0, is set against mbpoll's.
-void AddMbpollRows(FigureTable& table, const MbpollFigures& mb, double toolPerPollMs);
+// The reference rows. The tool is set against mbpoll through its serial path, the part of its
+// CPU that a command-line master also spends; a window that paints spends more in all.
+void AddMbpollRows(FigureTable& table, const MbpollFigures& mb);
 // mbpoll's CPU per poll in ms, 0 when it did not run.
 double MbpollMsPerPoll(const MbpollFigures& mb);

@@ -3,6 +3,8 @@
 #include "bench/childprocess.h"
 #include "bench/console.h"
 #include "bench/figures.h"
+#include "bench/floorprocess.h"
+#include "bench/pairrange.h"
 #include "bench/pollingscenario.h"
 #include "bench/processclock.h"
 #include "bench/sensorprocess.h"
@@ -45,11 +47,48 @@ std::size_t ChunksPerReply(const std::string& delivery, int baud) {
 void Print(const DeliveryFigures& d) {
     std::printf("row baud=%d delivery=%s polls=%.0f replies=%.0f decoded=%.0f rate=%.3f "
                 "cpu=%.6f reads=%.6f wakeups=%.6f paints=%.6f added=%.6f tickmed=%.6f "
-                "replymed=%.6f readmed=%.6f toolmed=%.6f p99=%.6f untimed=%.0f\n",
+                "replymed=%.6f readmed=%.6f toolmed=%.6f p99=%.6f untimed=%.0f "
+                "floorpaints=%.6f pairs=",
                 d.baud, d.delivery.c_str(), d.polls, d.repliesSent, d.decoded, d.ratePercent,
                 d.cpuMsPerPoll, d.readsPerReply, d.wakeupsPerReply, d.paintsPerPoll,
                 d.addedMedianMs, d.tickToWriteMedianMs, d.replyToRowsMedianMs,
-                d.replyToReadMedianMs, d.readToRowsMedianMs, d.tickToWriteP99Ms, d.untimedReplies);
+                d.replyToReadMedianMs, d.readToRowsMedianMs, d.tickToWriteP99Ms, d.untimedReplies,
+                d.floorPaintsPerCycle);
+    const char* separator = "";
+    for (const SlicePair& pair : d.pairs) {
+        std::printf("%s%.6f/%.6f", separator, pair.toolMsPerPoll, pair.floorMsPerCycle);
+        separator = ",";
+    }
+    std::printf("\n");
+}
+
+// "tool/floor,tool/floor,...", as Print writes the pairs.
+std::vector<SlicePair> ParsePairs(const std::string& text) {
+    std::vector<SlicePair> pairs;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        const auto slash = item.find('/');
+        if (slash == std::string::npos)
+            continue;
+        pairs.push_back({std::strtod(item.substr(0, slash).c_str(), nullptr),
+                         std::strtod(item.substr(slash + 1).c_str(), nullptr)});
+    }
+    return pairs;
+}
+
+// The serial path: what the tool spends per poll beyond the floor beside it, slice by slice.
+PairRange SerialPathRange(const DeliveryFigures& d, double divisor = 1.0) {
+    std::vector<double> paths;
+    for (const SlicePair& p : d.pairs)
+        paths.push_back((p.toolMsPerPoll - p.floorMsPerCycle) / divisor);
+    return PairRangeOf(paths);
+}
+
+PairRange FloorRange(const DeliveryFigures& d) {
+    std::vector<double> floor;
+    for (const SlicePair& p : d.pairs)
+        floor.push_back(p.floorMsPerCycle);
+    return PairRangeOf(floor);
 }
 
 DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
@@ -98,17 +137,24 @@ QString Ratio(double value) {
 
 } // namespace
 
-int RunPollingRows(const Options& o, const std::string& scratch) {
+int RunPollingRows(const Options& o, const std::string& dir) {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     SensorProcess sensor;
     std::vector<std::string> simOptions{"--timestamps"};
     simOptions.insert(simOptions.end(), o.simOptions.begin(), o.simOptions.end());
-    if (!sensor.start(o.sim, scratch + "/sim-" + platform.toStdString() + ".log", simOptions))
+    if (!sensor.start(o.sim, dir + "/sim-" + platform.toStdString() + ".log", simOptions))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
 
+    // The floor beside the tool, started first so that its start-up is over before any slice.
+    FloorProcess floor;
+    if (!floor.start(o.floor, FloorWidgets::AsTheyStood,
+                     dir + "/floor-tally-" + platform.toStdString()))
+        fail(u"the floor window did not start on "_s + platform);
+
     std::vector<ToolBench::PollRun> runs;
     std::vector<std::string> deliveries;
+    std::vector<SameSecondsPairs> pairs;
     {
         ToolBench tool(QString::fromStdString(sensor.pty()));
         if (!tool.show() || !tool.portOpen())
@@ -121,31 +167,39 @@ int RunPollingRows(const Options& o, const std::string& scratch) {
                     fail(u"the simulator refused delivery "_s + QString::fromStdString(delivery));
                 std::fprintf(stderr, "  %s, %d baud, delivery %s: %d s ...\n", qPrintable(platform),
                              baud, delivery.c_str(), o.seconds);
-                runs.push_back(tool.poll(kIntervalMs, o.seconds));
+                SameSecondsPairs& beside = pairs.emplace_back(floor);
+                runs.push_back(tool.poll(kIntervalMs, o.seconds,
+                                         o.seconds * 1000 / kSlicesPerColumn,
+                                         [&](std::size_t polls) { beside.mark(polls); }));
                 runs.back().baud = baud;
                 deliveries.push_back(delivery);
             }
         }
         std::printf("memory peak_mb=%.3f\n", static_cast<double>(StatusKb("VmHWM")) / 1024.0);
     }
+    floor.stop();
     sensor.stop();
     const std::vector<std::int64_t> replies = sensor.replyTimes();
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        Print(FiguresOf(Summarise(std::move(runs[i]), replies), deliveries[i]));
-
-    for (const auto& [key, widgets] : {std::pair{"floor", FloorWidgets::AsTheyStood},
-                                       std::pair{"floornow", FloorWidgets::LikeTheWindow}}) {
-        std::fprintf(stderr, "  %s, the bare window (%s): %d s ...\n", qPrintable(platform), key,
-                     o.floorSeconds);
-        const FloorFigures floor = MeasureWidgetFloor(o.floorSeconds, widgets);
-        std::printf("%s cpu=%.6f paints=%.6f cycles=%d\n", key, floor.msPerCycle,
-                    floor.paintsPerCycle, floor.cycles);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        DeliveryFigures d = FiguresOf(Summarise(std::move(runs[i]), replies), deliveries[i]);
+        d.pairs = pairs[i].pairs();
+        d.floorPaintsPerCycle = pairs[i].floorPaintsPerCycle();
+        Print(d);
     }
     std::fflush(stdout);
     return 0;
 }
 
-PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
+PairRange CpuTimeRatio(const DeliveryFigures& d) {
+    std::vector<double> ratios;
+    for (const SlicePair& p : d.pairs) {
+        if (p.floorMsPerCycle > 0)
+            ratios.push_back(p.toolMsPerPoll / p.floorMsPerCycle);
+    }
+    return PairRangeOf(ratios);
+}
+
+PlatformFigures MeasurePlatform(const Options& o, const std::string& logDir,
                                 const std::string& platform) {
     PlatformFigures figures;
     figures.platform = platform;
@@ -153,23 +207,23 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
         figures.problem = "no X server (DISPLAY is not set)";
         return figures;
     }
-    const std::string outPath = scratch + "/rows-" + platform + ".txt";
+    const std::string outPath = logDir + "/rows-" + platform + ".txt";
     const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    std::vector<std::string> argv{"/proc/self/exe",  "--polling-rows",
-                                  "--seconds",       std::to_string(o.seconds),
-                                  "--floor-seconds", std::to_string(o.floorSeconds),
-                                  "--sim",           o.sim};
+    std::vector<std::string> argv{
+        "/proc/self/exe", "--polling-rows", "--seconds", std::to_string(o.seconds), "--sim", o.sim,
+        "--floor",        o.floor};
     for (const std::string& s : o.simOptions) {
         argv.push_back("--sim-option");
         argv.push_back(s);
     }
+    // The simulator's log of every request and reply stays with the run's figures.
+    argv.push_back("--log-dir");
+    argv.push_back(logDir);
     ChildProcess child;
     const bool started = child.start(argv, {-1, out, -1}, {"QT_QPA_PLATFORM=" + platform});
     ::close(out);
     int status = 0;
-    const int budgetMs =
-        (static_cast<int>(kDeliveries.size()) * 2 * (o.seconds + 2) + 2 * o.floorSeconds + 120) *
-        1000;
+    const int budgetMs = (static_cast<int>(kDeliveries.size()) * 2 * (o.seconds + 2) + 120) * 1000;
     if (!started || !child.waitExit(budgetMs, &status)) {
         child.stop(SIGTERM, 3000);
         figures.problem = "the polling child did not finish";
@@ -201,13 +255,9 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
             d.readToRowsMedianMs = Number(f, "toolmed");
             d.tickToWriteP99Ms = Number(f, "p99");
             d.untimedReplies = Number(f, "untimed");
+            d.floorPaintsPerCycle = Number(f, "floorpaints");
+            d.pairs = ParsePairs(f.count("pairs") ? f.at("pairs") : std::string());
             figures.rows.push_back(d);
-        } else if (line.rfind("floor ", 0) == 0 || line.rfind("floornow ", 0) == 0) {
-            FloorFigures& floor =
-                line.rfind("floor ", 0) == 0 ? figures.floor : figures.floorLikeNow;
-            floor.msPerCycle = Number(f, "cpu");
-            floor.paintsPerCycle = Number(f, "paints");
-            floor.cycles = static_cast<int>(Number(f, "cycles"));
         } else if (line.rfind("memory ", 0) == 0) {
             figures.peakMb = Number(f, "peak_mb");
         }
@@ -226,7 +276,12 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
         return;
     }
     const double reference = FloorReferenceMs(figures.platform);
-    const double floorNow = figures.floor.msPerCycle;
+    std::vector<double> floorAll;
+    for (const DeliveryFigures& d : figures.rows) {
+        for (const SlicePair& p : d.pairs)
+            floorAll.push_back(p.floorMsPerCycle);
+    }
+    const PairRange floorOverall = PairRangeOf(floorAll);
     for (const int baud : kMatrixBauds) {
         std::vector<const DeliveryFigures*> rows;
         for (const std::string& delivery : kDeliveries) {
@@ -249,41 +304,38 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                 cells << make(*d);
             return cells;
         };
-        table.add(u"tool CPU per poll"_s, each([](const DeliveryFigures& d) {
+        table.add(u"tool CPU per poll, whole column"_s, each([](const DeliveryFigures& d) {
                       return Fixed(d.cpuMsPerPoll, 3) + u" ms"_s;
                   }),
-                  u"-"_s);
-        // The floor's widgets as they stood, measured in this run beside the tool: CPU figures
-        // on a virtual machine move with the host's load, so only the same run compares.
-        table.add(
-            u"tool / floor, its widgets as they stood, this run (%1 ms)"_s.arg(Fixed(floorNow, 3)),
-            each([&](const DeliveryFigures& d) {
-                const double r = floorNow > 0 ? d.cpuMsPerPoll / floorNow : 0;
-                return floorNow > 0 ? SideBySideTable::cell(Ratio(r), r <= 1.0) : u"-"_s;
-            }),
-            u"<= 1.0x"_s);
+                  u"info"_s);
+        // CPU time on a virtual machine moves with the host's load from one minute to the next,
+        // so the tool is only ever set against the floor window running beside it: both
+        // processes over the same slices, the pairs' median with the lowest and highest pair.
+        table.add(u"floor CPU per cycle beside it, its widgets as they stood: median of pairs"_s,
+                  each([](const DeliveryFigures& d) {
+                      const PairRange r = FloorRange(d);
+                      return r.count ? Fixed(r.median, 3) + u" ms"_s : u"-"_s;
+                  }),
+                  u"info"_s);
+        table.add(u"CPU time tool / that floor, same seconds: median (lowest to highest pair)"_s,
+                  each([](const DeliveryFigures& d) {
+                      return RangeCell(CpuTimeRatio(d), kCpuTimeRatioLimit, 2, u"x"_s);
+                  }),
+                  u"<= %1x"_s.arg(Fixed(kCpuTimeRatioLimit, 1)));
         table.add(u"tool / that floor's figure when the targets were set (%1 ms)"_s.arg(
                       Fixed(reference, 2)),
                   each([&](const DeliveryFigures& d) { return Ratio(d.cpuMsPerPoll / reference); }),
                   u"info"_s);
-        table.add(u"tool / floor built like the window's widgets now, this run (%1 ms)"_s.arg(
-                      Fixed(figures.floorLikeNow.msPerCycle, 3)),
-                  each([&](const DeliveryFigures& d) {
-                      const double likeNow = figures.floorLikeNow.msPerCycle;
-                      return likeNow > 0 ? Ratio(d.cpuMsPerPoll / likeNow) : u"-"_s;
+        table.add(u"serial path: tool - that floor, same seconds"_s,
+                  each([](const DeliveryFigures& d) {
+                      return RangeCell(SerialPathRange(d), kSerialPathLimitMs, 3, u" ms"_s);
                   }),
-                  u"info"_s);
-        table.add(
-            u"serial path: tool - that floor, this run"_s, each([&](const DeliveryFigures& d) {
-                const double path = d.cpuMsPerPoll - floorNow;
-                return SideBySideTable::cell(Fixed(path, 3) + u" ms"_s, path <= kSerialPathLimitMs);
-            }),
-            u"<= %1 ms"_s.arg(Fixed(kSerialPathLimitMs, 2)));
+                  u"<= %1 ms"_s.arg(Fixed(kSerialPathLimitMs, 2)));
         if (mbpollMsPerPoll > 0) {
             table.add(u"serial path / mbpoll per poll (%1 ms)"_s.arg(Fixed(mbpollMsPerPoll, 3)),
                       each([&](const DeliveryFigures& d) {
-                          const double r = (d.cpuMsPerPoll - floorNow) / mbpollMsPerPoll;
-                          return SideBySideTable::cell(Ratio(r), r <= kSerialPathVsMbpoll);
+                          return RangeCell(SerialPathRange(d, mbpollMsPerPoll), kSerialPathVsMbpoll,
+                                           2, u"x"_s);
                       }),
                       u"<= %1x"_s.arg(Fixed(kSerialPathVsMbpoll, 1)));
         }
@@ -338,27 +390,27 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                       return Fixed(d.tickToWriteP99Ms, 3) + u" ms"_s;
                   }),
                   u"info"_s);
-        table.add(u"paint events per poll (floor: %1 per cycle)"_s.arg(
-                      Fixed(figures.floor.paintsPerCycle, 2)),
-                  each([](const DeliveryFigures& d) { return Fixed(d.paintsPerPoll, 2); }),
+        table.add(u"paint events per poll (the floor beside it, per cycle)"_s,
+                  each([](const DeliveryFigures& d) {
+                      return Fixed(d.paintsPerPoll, 2) + u" ("_s + Fixed(d.floorPaintsPerCycle, 2) +
+                             u")"_s;
+                  }),
                   u"info"_s);
         table.add(u"replies not timed (rows before the sensor noted the time)"_s,
                   each([](const DeliveryFigures& d) { return Fixed(d.untimedReplies, 0); }),
                   u"info"_s);
     }
-    const FloorFigures& likeNow = figures.floorLikeNow;
-    table.section(
-        u"Floor on %1: a bare Qt window, the same widget updates every 50 ms, no port"_s.arg(
-            platform));
-    table.add(u"CPU per cycle, widgets as they stood: measured now / when the targets were set"_s,
-              {u"%1 ms / %2 ms"_s.arg(Fixed(floorNow, 3), Fixed(reference, 2))}, u"info"_s);
-    table.add(u"CPU per cycle, widgets built like the window's now"_s,
-              {Fixed(likeNow.msPerCycle, 3) + u" ms"_s}, u"info"_s);
-    table.add(
-        u"paint events per cycle, widgets as they stood / like the window's now"_s,
-        {Fixed(figures.floor.paintsPerCycle, 2) + u" / "_s + Fixed(likeNow.paintsPerCycle, 2)},
-        u"info"_s);
-    table.add(u"cycles measured, each floor"_s,
-              {QString::number(figures.floor.cycles) + u" / "_s + QString::number(likeNow.cycles)},
+    table.section(u"Floor on %1: a bare Qt window in a process of its own beside the tool, "
+                  u"the same widget updates every 50 ms, no port"_s.arg(platform));
+    table.add(u"CPU per cycle, all slices: median (lowest to highest)"_s,
+              {u"%1 ms (%2 to %3)"_s.arg(Fixed(floorOverall.median, 3), Fixed(floorOverall.low, 3),
+                                         Fixed(floorOverall.high, 3))},
               u"info"_s);
+    table.add(u"CPU per cycle when the targets were set"_s, {Fixed(reference, 2) + u" ms"_s},
+              u"info"_s);
+    const double sliceSeconds =
+        figures.rows.empty() ? 0.0
+                             : figures.rows.front().polls * kIntervalMs / 1000.0 / kSlicesPerColumn;
+    table.add(u"pairs measured, slices of about %1 s"_s.arg(Fixed(sliceSeconds, 1)),
+              {QString::number(floorAll.size())}, u"info"_s);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "bench/benchoptions.h"
+#include "bench/pairrange.h"
+#include "bench/samesecondspairs.h"
 #include "bench/sidebysidetable.h"
-#include "bench/widgetfloor.h"
 
 #include <string>
 #include <vector>
@@ -10,10 +11,15 @@
 // Cyclic polling at 50 ms, at 9600 and 19200 baud, over each way a line delivers a reply
 // (byte by byte, a UART FIFO, a USB adapter's 1 ms and 16 ms latency timer), on one Qt
 // platform per child process of the bench: the offscreen platform, and xcb on a real X server.
-// Each child also measures the bare-window floor on its platform.
+// Beside each child runs the bare-window floor on the same platform, its widgets as they stood,
+// sampled with the tool over the same slices of every column.
 
 inline const std::vector<std::string> kDeliveries{"byte", "fifo", "usb1", "usb16"};
 inline constexpr int kMatrixBauds[] = {9600, 19200};
+// CPU time on this kind of machine is not steadier than this, even over the same seconds.
+inline constexpr double kCpuTimeRatioLimit = 1.2;
+// Each column is cut into this many slices, each a pair of the tool's and the floor's figures.
+inline constexpr int kSlicesPerColumn = 12;
 
 struct DeliveryFigures {
     int baud = 0;
@@ -33,22 +39,23 @@ struct DeliveryFigures {
     double readToRowsMedianMs = 0;  // and the tool, from that read to the rows
     double tickToWriteP99Ms = 0;
     double untimedReplies = 0;
+    std::vector<SlicePair> pairs; // the tool and the floor beside it, slice by slice
+    double floorPaintsPerCycle = 0;
 };
 
 struct PlatformFigures {
     std::string platform;
     std::string problem; // why there are no figures, if there are none
     std::vector<DeliveryFigures> rows;
-    FloorFigures floor;        // its widgets as they stood
-    FloorFigures floorLikeNow; // its widgets built as the window builds them now
-    double peakMb = 0;         // VmHWM of the tool's process
+    double peakMb = 0; // VmHWM of the tool's process
 };
 
-// The child's side: every row on the platform this process runs on, printed as key=value lines.
-int RunPollingRows(const Options& o, const std::string& scratch);
+// The child's side: every row on the platform this process runs on, printed as key=value lines;
+// the simulator's log goes to dir.
+int RunPollingRows(const Options& o, const std::string& dir);
 
 // The bench's side: starts this program again as a child on the given Qt platform, waits for
-// its rows and reads them.
+// its rows and reads them; the rows and the simulator's log are kept in logDir.
 PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
                                 const std::string& platform);
 
@@ -56,3 +63,6 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
 // is the reference master's CPU per poll (0 when it did not run).
 void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                          double mbpollMsPerPoll);
+
+// The tool's CPU per poll over the floor's per cycle beside it, pair by pair.
+PairRange CpuTimeRatio(const DeliveryFigures& d);

@@ -6,6 +6,8 @@ void SideBySideTable::add(const QString& figure, const QStringList& cells, const
         texts << c;
         if (c.endsWith(QStringLiteral("MISS")))
             ++m_misses;
+        else if (c.endsWith(QStringLiteral("unsure")))
+            ++m_unsure;
     }
     while (texts.size() < m_columns.size() + 1)
         texts << QStringLiteral("-");

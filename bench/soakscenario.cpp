@@ -22,7 +22,11 @@ int RunSoak(const Options& o, const std::string& scratch) {
     const std::int64_t rssStart = StatusKb("VmRSS");
     say(u"  min  0: VmRSS %1 MB"_s.arg(Fixed(static_cast<double>(rssStart) / 1024.0, 2)));
     std::int64_t rssLast = rssStart;
-    ToolBench::PollRun run = tool.poll(kIntervalMs, o.minutes * 60, [&](int minute) {
+    int marks = 0;
+    ToolBench::PollRun run = tool.poll(kIntervalMs, o.minutes * 60, 60'000, [&](std::size_t) {
+        const int minute = marks++;
+        if (minute == 0)
+            return; // the start
         rssLast = StatusKb("VmRSS");
         say(u"  min %1: VmRSS %2 MB, polls %3, events %4"_s.arg(minute, 2).arg(
             Fixed(static_cast<double>(rssLast) / 1024.0, 2), tool.pollCount(), tool.eventCount()));

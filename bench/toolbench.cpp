@@ -31,6 +31,8 @@ ToolBench::ToolBench(const QString& devicePath)
     QObject::disconnect(f.Timer2, &ToolkitTimer::timeout, m_window.get(), nullptr);
     QObject::connect(f.Timer2, &ToolkitTimer::timeout, m_window.get(), [this] {
         m_ticks.push_back(MonotonicNs());
+        if (m_onTick)
+            m_onTick(m_ticks.size());
         Timer2_Timer(m_window->form());
     });
 }
@@ -87,8 +89,8 @@ ToolBench::CpuSample ToolBench::sample() {
     return {MonotonicNs(), ns(ru.ru_utime) + ns(ru.ru_stime)};
 }
 
-ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
-                                   const std::function<void(int minute)>& everyMinute) {
+ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds, int sliceMs,
+                                   const std::function<void(std::size_t polls)>& atMark) {
     FrmMain& f = m_window->form();
     PollRun run;
     run.intervalMs = intervalMs;
@@ -102,15 +104,14 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     PortWrites::TakeReads();
     PortWrites::TakeReadTimes();
     const CpuSample before = sample();
+    if (atMark)
+        atMark(0);
     f.cmdOneM->click();
-    if (everyMinute) {
-        int left = seconds;
-        for (int minute = 1; left >= 60; ++minute, left -= 60) {
-            runEventLoopFor(60'000);
-            everyMinute(minute);
+    if (atMark && sliceMs > 0) {
+        for (int left = seconds * 1000; left > 0; left -= sliceMs) {
+            runEventLoopFor(std::min(left, sliceMs));
+            atMark(m_ticks.size());
         }
-        if (left > 0)
-            runEventLoopFor(left * 1000);
     } else {
         runEventLoopFor(seconds * 1000);
     }
@@ -132,6 +133,25 @@ ToolBench::PollRun ToolBench::poll(int intervalMs, int seconds,
     run.pollCount = f.lblCounter->text();
     run.eventCount = f.lblErrCounter->text();
     return run;
+}
+
+void ToolBench::pollExactly(int intervalMs, std::size_t polls,
+                            const std::function<void(std::size_t poll)>& onPoll) {
+    FrmMain& f = m_window->form();
+    m_ticks.clear();
+    f.txtTimerSet->setText(QString::number(intervalMs));
+    QEventLoop loop;
+    m_onTick = [&](std::size_t poll) {
+        onPoll(poll);
+        if (poll == polls)
+            loop.quit();
+    };
+    f.cmdOneM->click();
+    loop.exec();
+    m_onTick = nullptr;
+    f.cmdStopOnce->click();
+    runEventLoopFor(std::max(500, 4 * intervalMs)); // the last reply
+    m_ticks.clear();
 }
 
 ToolBench::CpuSample ToolBench::idle(int seconds) {

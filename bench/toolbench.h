@@ -52,9 +52,16 @@ public:
 
     // Cyclic polling as the operator starts it, for the given time; the counters and
     // records cover that run only.
-    // everyMinute, if given, is called after each full minute of polling (soak reports).
-    PollRun poll(int intervalMs, int seconds,
-                 const std::function<void(int minute)>& everyMinute = {});
+    // atMark, if given, is called just before the first poll and after every sliceMs of
+    // polling (and at the end of a shorter last slice), with the polls made so far.
+    PollRun poll(int intervalMs, int seconds, int sliceMs = 0,
+                 const std::function<void(std::size_t polls)>& atMark = {});
+    // Cyclic polling until the given number of polls has been made; onPoll runs just before
+    // each poll's handler with the poll's number counted from 1. For counting instructions.
+    void pollExactly(int intervalMs, std::size_t polls,
+                     const std::function<void(std::size_t poll)>& onPoll);
+    // What the recording decorator noted since the last call (or run), which starts a new record.
+    ForwardingCommControl::Record takePortRecord() { return m_forward->Take(); }
     // Runs the event loop with nothing to do but keep the port open.
     CpuSample idle(int seconds);
 
@@ -71,4 +78,5 @@ private:
     std::unique_ptr<ForwardingCommControl> m_forward;
     std::unique_ptr<MainWindow> m_window;
     std::vector<std::int64_t> m_ticks;
+    std::function<void(std::size_t poll)> m_onTick;
 };
