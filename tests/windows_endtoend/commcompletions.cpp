@@ -60,6 +60,13 @@ void CALLBACK WaitEnded(void* context, BOOLEAN /*timedOut*/) {
     delete pending;
 }
 
+// The binding of a handle; an empty one (no port) for a handle never bound.
+Binding BindingOf(HANDLE file) {
+    std::lock_guard lock(g_mutex);
+    const auto found = g_bindings.find(file);
+    return found != g_bindings.end() ? found->second : Binding{};
+}
+
 HANDLE WINAPI BindingCreateIoCompletionPort(HANDLE file, HANDLE existing, ULONG_PTR key, DWORD threads) {
     const HANDLE port = g_createIoCompletionPort(file, existing, key, threads);
     if (port != nullptr && file != INVALID_HANDLE_VALUE) {
@@ -74,13 +81,7 @@ HANDLE WINAPI BindingCreateIoCompletionPort(HANDLE file, HANDLE existing, ULONG_
 }
 
 BOOL WINAPI CompletingWaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED overlapped) {
-    Binding binding;
-    {
-        std::lock_guard lock(g_mutex);
-        const auto found = g_bindings.find(file);
-        if (found != g_bindings.end())
-            binding = found->second;
-    }
+    const Binding binding = BindingOf(file);
     if (overlapped == nullptr || overlapped->hEvent != nullptr || binding.port == nullptr)
         return g_waitCommEvent(file, mask, overlapped);
 
@@ -103,13 +104,7 @@ BOOL WINAPI CompletingWaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED over
 }
 
 BOOL WINAPI ImmediateReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
-    Binding binding;
-    {
-        std::lock_guard lock(g_mutex);
-        const auto found = g_bindings.find(file);
-        if (found != g_bindings.end())
-            binding = found->second;
-    }
+    const Binding binding = BindingOf(file);
     COMSTAT status{};
     DWORD errors = 0;
     if (overlapped == nullptr || binding.port == nullptr || !ClearCommError(file, &errors, &status) ||
@@ -161,7 +156,7 @@ class CommCompletionsPlugin : public QGenericPlugin {
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "commcompletions.json")
 
 public:
-    QObject* create(const QString& /*name*/, const QString& /*spec*/) override {
+    QObject* create(const QString&, const QString&) override {
         const HMODULE serialPort = GetModuleHandleW(L"Qt6SerialPort.dll");
         if (serialPort == nullptr) {
             qWarning("kvwinecommcompletions: Qt6SerialPort.dll is not loaded");

@@ -10,7 +10,7 @@ folder=$1 sim=$2 modemlines=$3 plugins=$4 shots=$5
 : "${DISPLAY:?needs an X server}"
 caption='KV4627S 温湿度传感器工具软件V14.11.13'
 
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
+. "$(dirname "$0")/simulated-com.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # Waits up to $1 tenths of a second for the command after it to succeed.
 wait_for() {
@@ -26,25 +26,17 @@ wait_for() {
 
 scratch=$(mktemp -d)
 mkdir -p "$shots"
-sim_pid= tool_pid=
+tool_pid=
 finish() {
     [ -z "$tool_pid" ] || kill "$tool_pid" 2>/dev/null || true
-    [ -z "$sim_pid" ] || kill "$sim_pid" 2>/dev/null || true
-    wine reg delete 'HKLM\Software\Wine\Ports' /v COM1 /f >/dev/null 2>&1 || true
+    stop_sensor
     wineserver -k 2>/dev/null || true
     rm -rf "$scratch"
 }
 trap finish EXIT
 
-mkfifo "$scratch/commands"
-"$sim" --steady --link "$scratch/com" <"$scratch/commands" >"$scratch/sim.out" 2>"$scratch/sim.log" &
-sim_pid=$!
-exec 3>"$scratch/commands"
-wait_for 100 test -e "$scratch/com" || fail "the simulated sensor made no port"
-
-wine reg add 'HKLM\Software\Wine\Ports' /v COM1 /d "$scratch/com" /f >/dev/null 2>&1
-wineserver -k 2>/dev/null || true
-wineserver -w 2>/dev/null || true
+start_sensor "$sim" --steady
+map_ports COM1
 
 # The folder as shipped: plain wine, no DLL path of the build's; only the test's serial helpers.
 # (Wine hands WINEQT_* to Windows programs as QT_*.)
