@@ -28,6 +28,7 @@ PollFigures Summarise(ToolBench::PollRun run, const std::vector<std::int64_t>& r
         p.readToRows = SpreadOf(split.middleToEnd);
         p.writeToReply = SpreadOf(PairedDelaysMs(run.writes, mine));
         p.repliesSent = mine.size();
+        p.replies = AccountReplies(run.port.outputs, mine, run.port.rowsUpdated);
     }
     p.run = std::move(run);
     return p;

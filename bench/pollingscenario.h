@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/figures.h"
+#include "bench/replyaccount.h"
 #include "bench/toolbench.h"
 
 #include <cstdint>
@@ -22,6 +23,7 @@ struct PollFigures {
     Spread writeToReply; // the simulator's side: request written -> reply's last byte
     std::size_t unpairedReplies = 0;
     std::size_t repliesSent = 0;
+    ReplyAccount replies; // lost by the tool, or late from the line
 };
 
 // The figures of one polling run, its replies found among the sensor's reply times.
