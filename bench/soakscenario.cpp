@@ -10,7 +10,9 @@ using namespace Qt::StringLiterals;
 
 int RunSoak(const Options& o, const std::string& scratch) {
     SensorProcess sensor;
-    if (!sensor.start(o.sim, scratch + "/soak-sim.log", o.simOptions))
+    std::vector<std::string> simOptions{"--timestamps"};
+    simOptions.insert(simOptions.end(), o.simOptions.begin(), o.simOptions.end());
+    if (!sensor.start(o.sim, scratch + "/soak-sim.log", simOptions))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
     ToolBench tool(QString::fromStdString(sensor.pty()));
@@ -33,23 +35,31 @@ int RunSoak(const Options& o, const std::string& scratch) {
     });
     const std::size_t sent = run.port.outputs.size();
     const std::size_t decoded = run.port.rowsUpdated.size();
-    const long pollCount = run.pollCount.toLong();
-    const long eventCount = run.eventCount.toLong();
+    const std::int64_t events = run.port.events;
     // Both captions start at 1 when cyclic polling starts; each poll and each event adds one.
-    const bool consistent = pollCount - 1 == static_cast<long>(sent) &&
-                            eventCount - 1 == run.port.events &&
-                            run.port.events == static_cast<std::int64_t>(decoded);
+    const bool consistent =
+        run.pollCount.toLong() - 1 == static_cast<long>(sent) && run.eventCount.toLong() - 1 == events;
+    sensor.stop();
+    const PollFigures figures = Summarise(std::move(run), sensor.replyTimes());
+    const ReplyAccount& replies = figures.replies;
+    // While the line keeps to the cycle, every receive event is one whole reply.
+    const bool oneEventPerReply =
+        events == static_cast<std::int64_t>(decoded) || replies.lateFromLine > 0;
     const double growthMb = static_cast<double>(rssLast - rssStart) / 1024.0;
-    say(u"End: lblCounter %1, lblErrCounter %2, polls sent %3, replies decoded %4, lost %5"_s
-            .arg(run.pollCount, run.eventCount)
+    say(u"End: lblCounter %1, lblErrCounter %2, polls sent %3, replies decoded %4, lost %5, "
+        u"late from the line %6"_s.arg(figures.run.pollCount, figures.run.eventCount)
             .arg(sent)
             .arg(decoded)
-            .arg(static_cast<long>(sent) - static_cast<long>(decoded)));
-    say(u"Counters %1 (lblCounter - 1 = polls sent, lblErrCounter - 1 = events = replies)"_s.arg(
+            .arg(replies.lost)
+            .arg(replies.lateFromLine));
+    say(u"Counters %1 (lblCounter - 1 = polls sent, lblErrCounter - 1 = events)"_s.arg(
         consistent ? u"consistent"_s : u"INCONSISTENT"_s));
+    say(u"Receive events %1 for %2 replies shown%3"_s.arg(events).arg(decoded).arg(
+        oneEventPerReply ? QString() : u": MORE EVENTS THAN REPLIES"_s));
     say(u"Memory: VmRSS %1 -> %2 MB (%3 MB), VmHWM %4 MB; CPU %5 % of a core"_s.arg(
         Fixed(static_cast<double>(rssStart) / 1024.0, 2),
         Fixed(static_cast<double>(rssLast) / 1024.0, 2), Fixed(growthMb, 2),
-        Fixed(static_cast<double>(StatusKb("VmHWM")) / 1024.0, 2), Fixed(run.cpuPercent, 2)));
-    return consistent && sent == decoded ? 0 : 1;
+        Fixed(static_cast<double>(StatusKb("VmHWM")) / 1024.0, 2),
+        Fixed(figures.run.cpuPercent, 2)));
+    return consistent && oneEventPerReply && replies.lost == 0 ? 0 : 1;
 }

@@ -5,5 +5,6 @@
 #include <string>
 
 // Cyclic polling at 19200 baud for o.minutes: memory each minute, the counters at the end.
-// Returns the bench's exit status: 0 when nothing was lost and the counters agree.
+// Returns the bench's exit status: 0 when no reply that came in time was lost, the counters
+// agree and each receive event was one reply.
 int RunSoak(const Options& o, const std::string& scratch);
