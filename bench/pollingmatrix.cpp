@@ -51,9 +51,8 @@ void Print(const DeliveryFigures& d) {
                 "replymed=%.6f readmed=%.6f toolmed=%.6f p99=%.6f untimed=%.0f "
                 "floorpaints=%.6f pairs=",
                 d.baud, d.delivery.c_str(), d.polls, d.repliesSent, d.decoded, d.lost,
-                d.lateFromLine, d.ratePercent,
-                d.cpuMsPerPoll, d.readsPerReply, d.wakeupsPerReply, d.paintsPerPoll,
-                d.addedMedianMs, d.tickToWriteMedianMs, d.replyToRowsMedianMs,
+                d.lateFromLine, d.ratePercent, d.cpuMsPerPoll, d.readsPerReply, d.wakeupsPerReply,
+                d.paintsPerPoll, d.addedMedianMs, d.tickToWriteMedianMs, d.replyToRowsMedianMs,
                 d.replyToReadMedianMs, d.readToRowsMedianMs, d.tickToWriteP99Ms, d.untimedReplies,
                 d.floorPaintsPerCycle);
     const char* separator = "";

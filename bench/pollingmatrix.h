@@ -29,7 +29,7 @@ struct DeliveryFigures {
     double decoded = 0;
     double lost = 0;         // answered in time, never shown
     double lateFromLine = 0; // the reply's last byte came too late for the next request
-    double ratePercent = 0; // of the set rate
+    double ratePercent = 0;  // of the set rate
     double cpuMsPerPoll = 0;
     double readsPerReply = 0;
     double wakeupsPerReply = 0;

@@ -37,8 +37,8 @@ int RunSoak(const Options& o, const std::string& scratch) {
     const std::size_t decoded = run.port.rowsUpdated.size();
     const std::int64_t events = run.port.events;
     // Both captions start at 1 when cyclic polling starts; each poll and each event adds one.
-    const bool consistent =
-        run.pollCount.toLong() - 1 == static_cast<long>(sent) && run.eventCount.toLong() - 1 == events;
+    const bool consistent = run.pollCount.toLong() - 1 == static_cast<long>(sent) &&
+                            run.eventCount.toLong() - 1 == events;
     sensor.stop();
     const PollFigures figures = Summarise(std::move(run), sensor.replyTimes());
     const ReplyAccount& replies = figures.replies;
