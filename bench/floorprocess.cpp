@@ -1,5 +1,8 @@
 #include "bench/floorprocess.h"
 
+#include "bench/processclock.h"
+
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -28,9 +31,8 @@ void FloorProcess::stop() {
 
 FloorProcess::Sample FloorProcess::sample() const {
     Sample s;
-    timespec cpu{};
-    if (m_process.running() && ::clock_gettime(m_clock, &cpu) == 0)
-        s.cpuNs = static_cast<std::int64_t>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
+    if (m_process.running())
+        s.cpuNs = std::max<std::int64_t>(0, ClockNs(m_clock));
     if (m_tally) {
         s.cycles = m_tally->cycles.load(std::memory_order_relaxed);
         s.paints = m_tally->paints.load(std::memory_order_relaxed);

@@ -1,14 +1,13 @@
 #include "bench/instructioncount.h"
 
 #include "bench/childprocess.h"
+#include "bench/keyvalues.h"
 #include "bench/pollcount.h"
 
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
-#include <sstream>
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -65,15 +64,10 @@ private:
     ChildProcess m_child;
 };
 
-std::map<std::string, std::string> Fields(const std::string& path) {
-    std::map<std::string, std::string> fields;
+// What a counted run printed on its standard output.
+KeyValues ReadKeyValuesFile(const std::string& path) {
     std::ifstream in(path);
-    for (std::string word; in >> word;) {
-        const auto eq = word.find('=');
-        if (eq != std::string::npos)
-            fields[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    return fields;
+    return ReadKeyValues(in);
 }
 
 } // namespace
@@ -122,17 +116,16 @@ InstructionFigures CountInstructions(const Options& o, const std::string& dir) {
         return figures;
     }
 
-    const auto number = [](const std::map<std::string, std::string>& f, const char* key) {
-        const auto it = f.find(key);
-        return it == f.end() ? std::int64_t{0} : std::strtoll(it->second.c_str(), nullptr, 10);
+    const auto number = [](const KeyValues& f, const char* key) {
+        return static_cast<std::int64_t>(NumberOf(f, key));
     };
-    const auto t = Fields(dir + "/count-tool.txt");
+    const KeyValues t = ReadKeyValuesFile(dir + "/count-tool.txt");
     figures.decoded = number(t, "decoded");
     figures.reads = number(t, "reads");
     figures.wakeups = number(t, "wakeups");
     figures.paints = number(t, "paints");
-    figures.floorPaints = number(Fields(dir + "/count-floor-stood.txt"), "paints");
-    figures.floorLikeNowPaints = number(Fields(dir + "/count-floor-now.txt"), "paints");
+    figures.floorPaints = number(ReadKeyValuesFile(dir + "/count-floor-stood.txt"), "paints");
+    figures.floorLikeNowPaints = number(ReadKeyValuesFile(dir + "/count-floor-now.txt"), "paints");
     const std::int64_t polls = number(t, "polls");
     const std::int64_t toolIr = CountedInstructions(toolOut);
     const std::int64_t floorIr = CountedInstructions(floorOut);

@@ -4,6 +4,7 @@
 #include "bench/console.h"
 #include "bench/figures.h"
 #include "bench/floorprocess.h"
+#include "bench/keyvalues.h"
 #include "bench/pairrange.h"
 #include "bench/pollingscenario.h"
 #include "bench/processclock.h"
@@ -15,7 +16,6 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <sstream>
 
 #include <fcntl.h>
@@ -116,22 +116,6 @@ DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
     d.tickToWriteP99Ms = p.tickToWrite.p99;
     d.untimedReplies = static_cast<double>(p.unpairedReplies);
     return d;
-}
-
-std::map<std::string, std::string> Fields(const std::string& line) {
-    std::map<std::string, std::string> fields;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) {
-        const auto eq = word.find('=');
-        if (eq != std::string::npos)
-            fields[word.substr(0, eq)] = word.substr(eq + 1);
-    }
-    return fields;
-}
-
-double Number(const std::map<std::string, std::string>& fields, const std::string& key) {
-    const auto it = fields.find(key);
-    return it == fields.end() ? 0.0 : std::strtod(it->second.c_str(), nullptr);
 }
 
 QString Ratio(double value) {
@@ -238,33 +222,34 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& logDir,
     }
     std::ifstream text(outPath);
     for (std::string line; std::getline(text, line);) {
-        const auto f = Fields(line);
+        std::istringstream words(line);
+        const KeyValues f = ReadKeyValues(words);
         if (line.rfind("row ", 0) == 0) {
             DeliveryFigures d;
-            d.baud = static_cast<int>(Number(f, "baud"));
-            d.delivery = f.count("delivery") ? f.at("delivery") : std::string();
-            d.polls = Number(f, "polls");
-            d.repliesSent = Number(f, "replies");
-            d.decoded = Number(f, "decoded");
-            d.lost = Number(f, "lost");
-            d.lateFromLine = Number(f, "late");
-            d.ratePercent = Number(f, "rate");
-            d.cpuMsPerPoll = Number(f, "cpu");
-            d.readsPerReply = Number(f, "reads");
-            d.wakeupsPerReply = Number(f, "wakeups");
-            d.paintsPerPoll = Number(f, "paints");
-            d.addedMedianMs = Number(f, "added");
-            d.tickToWriteMedianMs = Number(f, "tickmed");
-            d.replyToRowsMedianMs = Number(f, "replymed");
-            d.replyToReadMedianMs = Number(f, "readmed");
-            d.readToRowsMedianMs = Number(f, "toolmed");
-            d.tickToWriteP99Ms = Number(f, "p99");
-            d.untimedReplies = Number(f, "untimed");
-            d.floorPaintsPerCycle = Number(f, "floorpaints");
-            d.pairs = ParsePairs(f.count("pairs") ? f.at("pairs") : std::string());
+            d.baud = static_cast<int>(NumberOf(f, "baud"));
+            d.delivery = TextOf(f, "delivery");
+            d.polls = NumberOf(f, "polls");
+            d.repliesSent = NumberOf(f, "replies");
+            d.decoded = NumberOf(f, "decoded");
+            d.lost = NumberOf(f, "lost");
+            d.lateFromLine = NumberOf(f, "late");
+            d.ratePercent = NumberOf(f, "rate");
+            d.cpuMsPerPoll = NumberOf(f, "cpu");
+            d.readsPerReply = NumberOf(f, "reads");
+            d.wakeupsPerReply = NumberOf(f, "wakeups");
+            d.paintsPerPoll = NumberOf(f, "paints");
+            d.addedMedianMs = NumberOf(f, "added");
+            d.tickToWriteMedianMs = NumberOf(f, "tickmed");
+            d.replyToRowsMedianMs = NumberOf(f, "replymed");
+            d.replyToReadMedianMs = NumberOf(f, "readmed");
+            d.readToRowsMedianMs = NumberOf(f, "toolmed");
+            d.tickToWriteP99Ms = NumberOf(f, "p99");
+            d.untimedReplies = NumberOf(f, "untimed");
+            d.floorPaintsPerCycle = NumberOf(f, "floorpaints");
+            d.pairs = ParsePairs(TextOf(f, "pairs"));
             figures.rows.push_back(d);
         } else if (line.rfind("memory ", 0) == 0) {
-            figures.peakMb = Number(f, "peak_mb");
+            figures.peakMb = NumberOf(f, "peak_mb");
         }
     }
     if (figures.rows.empty())

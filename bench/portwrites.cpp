@@ -1,11 +1,11 @@
 #include "bench/portwrites.h"
 
+#include "bench/processclock.h"
 #include "bench/timerecord.h"
 
 #include <atomic>
 #include <climits>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 
 #include <sys/syscall.h>
@@ -32,12 +32,6 @@ void Note(std::vector<std::int64_t>& record, std::int64_t when) {
         record.push_back(when);
 }
 
-std::int64_t NowNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
-}
-
 } // namespace
 
 // Interposes the C library's write(2) for every library of the process (the executable's
@@ -45,7 +39,7 @@ std::int64_t NowNs() {
 extern "C" ssize_t write(int fd, const void* buffer, size_t count) {
     const ssize_t n = ::syscall(SYS_write, fd, buffer, count);
     if (n > 0 && fd == g_watchedFd.load(std::memory_order_relaxed))
-        Note(WriteRecord(), NowNs());
+        Note(WriteRecord(), MonotonicNs());
     return n;
 }
 
@@ -55,7 +49,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t count) {
         g_reads.fetch_add(1, std::memory_order_relaxed);
     const ssize_t n = ::syscall(SYS_read, fd, buffer, count);
     if (n > 0 && watched)
-        Note(ReadRecord(), NowNs());
+        Note(ReadRecord(), MonotonicNs());
     return n;
 }
 

@@ -4,10 +4,15 @@
 #include <fstream>
 #include <string>
 
-std::int64_t MonotonicNs() {
+std::int64_t ClockNs(clockid_t clock) {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    if (::clock_gettime(clock, &ts) != 0)
+        return -1;
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+std::int64_t MonotonicNs() {
+    return ClockNs(CLOCK_MONOTONIC);
 }
 
 std::int64_t StatusKb(const char* field) {

@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 
 // CLOCK_MONOTONIC in ns: the clock the simulator stamps its replies with, shared by all
 // processes on the machine.
 std::int64_t MonotonicNs();
+
+// Any clock in ns: CLOCK_PROCESS_CPUTIME_ID, or another process's CPU clock; -1 when it
+// cannot be read (that process has ended).
+std::int64_t ClockNs(clockid_t clock);
 
 // A field of /proc/self/status such as VmRSS or VmHWM, in kB (0 when unreadable).
 std::int64_t StatusKb(const char* field);

@@ -1,21 +1,11 @@
 #include "bench/samesecondspairs.h"
 
-#include <ctime>
-
-namespace {
-
-std::int64_t OwnCpuNs() {
-    timespec cpu{};
-    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-    return static_cast<std::int64_t>(cpu.tv_sec) * 1'000'000'000 + cpu.tv_nsec;
-}
-
-} // namespace
+#include "bench/processclock.h"
 
 void SameSecondsPairs::mark(std::size_t toolPolls) {
     // Both clocks read back to back, the floor's first: the tool's reading is the later one.
     const FloorProcess::Sample floor = m_floor.sample();
-    const Mark now{OwnCpuNs(), toolPolls, floor};
+    const Mark now{ClockNs(CLOCK_PROCESS_CPUTIME_ID), toolPolls, floor};
     if (!m_marks.empty()) {
         const Mark& last = m_marks.back();
         const auto polls = static_cast<double>(now.toolPolls - last.toolPolls);

@@ -6,6 +6,7 @@
 
 #include "serial/qtcommcontrol.h"
 #include "tests/support/messagerecorder.h"
+#include "tests/support/operatorsession.h"
 #include "window/frmmain.h"
 #include "window/mainwindow.h"
 #include "window/statusimages.h"
@@ -38,9 +39,6 @@ inline const QString kStartupPollSent = QStringLiteral("01 03 00 00 00 05 85 C9 
 inline const QString kStartupPollRx = QStringLiteral("rx 01 03 00 00 00 05 85 C9 00");
 inline const QString kSteadyReplyText =
     QStringLiteral(" 01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41");
-inline const QStringList kSteadyRows{QStringLiteral("25.00"), QStringLiteral("60.00"),
-                                     QStringLiteral("0.00"), QStringLiteral("0.00"),
-                                     QStringLiteral("9600")};
 
 // Modbus CRC-16, written out here so that the expected frames do not come from the codec
 // under test.
@@ -175,24 +173,11 @@ public:
 
     bool portOpen() const { return port->portOpen().value_or(false); }
 
-    QStringList rows() {
-        QStringList texts;
-        for (int i = 0; i < 5; ++i)
-            texts.append(f().txtValue[static_cast<std::size_t>(i)]->text());
-        return texts;
-    }
+    QStringList rows() { return RowTexts(f()); }
 
     void click(QPushButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
-    // Replaces a field's text the way an operator does: select all, type over it.
-    void type(QLineEdit* field, const QString& text) {
-        field->setFocus();
-        field->selectAll();
-        if (text.isEmpty())
-            QTest::keyClick(field, Qt::Key_Delete);
-        else
-            QTest::keyClicks(field, text);
-    }
+    void type(QLineEdit* field, const QString& text) { TypeOver(field, text); }
 
     // The baud rate of the tool's open port as the terminal driver has it, read from the
     // tool's own descriptor of the pty; nullopt if the port is not open.

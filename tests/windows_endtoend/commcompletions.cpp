@@ -118,8 +118,8 @@ BOOL WINAPI ImmediateReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD re
     return TRUE;
 }
 
-// Points the named KERNEL32 imports of a loaded module at replacements; returns the
-// original of each one found.
+// Points a loaded module's KERNEL32 import of name at replacement and keeps the original;
+// false when the module does not import it.
 template <typename Fn>
 bool RedirectImport(HMODULE module, const char* name, Fn replacement, Fn* original) {
     auto* base = reinterpret_cast<BYTE*>(module);

@@ -12,17 +12,6 @@ caption='KV4627S 温湿度传感器工具软件V14.11.13'
 
 . "$(dirname "$0")/simulated-com.sh"
 fail() { echo "FAIL: $*" >&2; exit 1; }
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    limit=$1
-    shift
-    tries=0
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -lt "$limit" ] || return 1
-        sleep 0.1
-    done
-}
 
 scratch=$(mktemp -d)
 mkdir -p "$shots"

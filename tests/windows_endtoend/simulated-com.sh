@@ -3,6 +3,18 @@
 
 windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
 
+# Waits up to $1 tenths of a second for the command after it to succeed.
+wait_for() {
+    limit=$1
+    shift
+    tries=0
+    until "$@" >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ "$tries" -lt "$limit" ] || return 1
+        sleep 0.1
+    done
+}
+
 # Starts kv4627s-sim with the given arguments; its port is $scratch/com and its log
 # $scratch/sim.log. The sensor reads commands from its standard input and ends at its end,
 # so it gets a pipe that the calling script holds open.
@@ -13,12 +25,7 @@ start_sensor() {
     "$sim" "$@" --link "$scratch/com" <"$scratch/commands" >"$scratch/sim.out" 2>"$scratch/sim.log" &
     sim_pid=$!
     exec 3>"$scratch/commands"
-    tries=0
-    until [ -e "$scratch/com" ]; do
-        tries=$((tries + 1))
-        [ "$tries" -lt 100 ] || { echo "the simulated sensor made no port" >&2; exit 1; }
-        sleep 0.1
-    done
+    wait_for 100 test -e "$scratch/com" || { echo "the simulated sensor made no port" >&2; exit 1; }
 }
 
 # Maps each COMn named to the sensor's port. Wine reads its port mapping when its server

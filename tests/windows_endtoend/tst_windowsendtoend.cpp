@@ -12,6 +12,7 @@
 // nothing more until it is reopened; on Linux the same session passes).
 #include "serial/qtcommcontrol.h"
 #include "tests/support/messagerecorder.h"
+#include "tests/support/operatorsession.h"
 #include "window/frmmain.h"
 #include "window/mainwindow.h"
 
@@ -27,8 +28,6 @@
 namespace {
 
 const QString kSteadyPollTo7 = QStringLiteral("07 03 00 00 00 05 85 AF 00 ");
-const QStringList kSteadyRows{QStringLiteral("25.00"), QStringLiteral("60.00"), QStringLiteral("0.00"),
-                              QStringLiteral("0.00"), QStringLiteral("9600")};
 constexpr int kReplyLimitMs = 20000; // Wine looks at the line every 10 ms, on a loaded machine
 
 } // namespace
@@ -47,8 +46,6 @@ private slots:
 
 private:
     QStringList simReceived() const;
-    QStringList rows() const;
-    void type(QLineEdit* field, const QString& text);
     FrmMain& f() { return m_window->form(); }
 
     std::unique_ptr<QtCommControl> m_port;
@@ -93,7 +90,7 @@ void TestWindowsEndToEnd::pollShowsTheSensorsValues() {
     const QString eventsBefore = f().lblErrCounter->text();
     QTest::mouseClick(f().comDoOnce, Qt::LeftButton);
     QCOMPARE(f().txtCommand->toPlainText(), kSteadyPollTo7);
-    QTRY_COMPARE_WITH_TIMEOUT(rows(), kSteadyRows, kReplyLimitMs);
+    QTRY_COMPARE_WITH_TIMEOUT(RowTexts(f()), kSteadyRows, kReplyLimitMs);
     QCOMPARE(f().txtState->toPlainText(), QStringLiteral(" 07 03 0A 09 C4 17 70 00 00 00 00 25 80 B5 87"));
     // One receive event for the whole reply, however Windows hands the bytes over.
     QCOMPARE(f().lblErrCounter->text().toInt(), eventsBefore.toInt() + 1);
@@ -121,7 +118,7 @@ void TestWindowsEndToEnd::pickedCom12IsPolled() {
 
 void TestWindowsEndToEnd::calibrationWriteIsAnswered() {
     QTest::qWait(200);
-    type(f().txtValue[2], QStringLiteral("1.5"));
+    TypeOver(f().txtValue[2], QStringLiteral("1.5"));
     QTest::mouseClick(f().cmdSet[0], Qt::LeftButton);
     // 1.5 × 100 = 150 = 00 96 into register 0A00 of device 250.
     QCOMPARE(f().txtCommand->toPlainText(), QStringLiteral("FA 06 0A 00 00 96 1F F7 "));
@@ -142,20 +139,6 @@ QStringList TestWindowsEndToEnd::simReceived() const {
             received.append(QString::fromLatin1(line.trimmed()));
     }
     return received;
-}
-
-QStringList TestWindowsEndToEnd::rows() const {
-    QStringList texts; // temperature, humidity, the two offsets, baud rate
-    for (std::size_t i = 0; i < 5; ++i)
-        texts.append(m_window->form().txtValue[i]->text());
-    return texts;
-}
-
-// Replaces a field's text the way an operator does: select all, type over it.
-void TestWindowsEndToEnd::type(QLineEdit* field, const QString& text) {
-    field->setFocus();
-    field->selectAll();
-    QTest::keyClicks(field, text);
 }
 
 QTEST_MAIN(TestWindowsEndToEnd)
