@@ -34,33 +34,50 @@ QWidget* VisibleTooltip() {
     return nullptr;
 }
 
+// Hovers the entry until its tooltip shows and stays up. Any focus, activation or Leave event
+// hides a tooltip, and a loaded X server may deliver those of the popup's opening only after
+// the tooltip appeared, so a tooltip that goes away is hovered again, a few times at most.
+QWidget* HoverUntilTooltipStays(QAbstractItemView* view, int row) {
+    const QModelIndex entry = view->model()->index(row, 0);
+    const QString expected = PortTooltip(row + 1);
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        view->setCurrentIndex(entry);
+        const QPoint at = view->visualRect(entry).center();
+        QTest::mouseMove(view->viewport(), at);
+        // The pointer's own Enter and Leave events settle before the tooltip is asked for.
+        if (!QTest::qWaitFor([&] { return view->viewport()->underMouse(); }, 5000))
+            std::fprintf(stderr, "the pointer has not reached entry %d\n", row);
+        QTest::qWait(200);
+        QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(view->viewport(), &hover);
+
+        if (!QTest::qWaitFor([&] { return VisibleTooltip() && QToolTip::text() == expected; },
+                             10000)) {
+            std::fprintf(stderr, "no tooltip for entry %d\n", row);
+            return nullptr;
+        }
+        // A tooltip being hidden stays up 300 ms more; past that, one still up stays up.
+        QTest::qWait(700);
+        if (QWidget* tip = VisibleTooltip(); tip && QToolTip::text() == expected)
+            return tip;
+        std::fprintf(stderr, "the tooltip for entry %d went away (attempt %d)\n", row, attempt);
+    }
+    return nullptr;
+}
+
 // Hovers the port list's entry and saves the screen around the window and the tooltip.
 bool Shoot(MainWindow& window, int row, const QString& file) {
     QComboBox* ports = window.form().Combo1;
     ports->showPopup();
     QAbstractItemView* view = ports->view();
-    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 10000)) {
+    if (!QTest::qWaitFor([&] { return view->isVisible(); }, 10000) ||
+        !QTest::qWaitForWindowExposed(view->window(), 10000)) {
         std::fprintf(stderr, "the port list did not open\n");
         return false;
     }
-    const QModelIndex entry = ports->model()->index(row, 0);
-    view->setCurrentIndex(entry);
-    const QPoint at = view->visualRect(entry).center();
-    QTest::mouseMove(view->viewport(), at);
-    QHelpEvent hover(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
-    QApplication::sendEvent(view->viewport(), &hover);
-
-    const QString expected = PortTooltip(row + 1);
-    if (!QTest::qWaitFor([&] { return VisibleTooltip() && QToolTip::text() == expected; }, 10000)) {
-        std::fprintf(stderr, "no tooltip for entry %d\n", row);
+    QWidget* tip = HoverUntilTooltipStays(view, row);
+    if (!tip)
         return false;
-    }
-    QTest::qWait(300);
-    QWidget* tip = VisibleTooltip();
-    if (!tip) {
-        std::fprintf(stderr, "the tooltip for entry %d went away\n", row);
-        return false;
-    }
     std::printf("%s: tooltip %dx%d (needs %dx%d)\n%s\n", qPrintable(file), tip->width(),
                 tip->height(), tip->sizeHint().width(), tip->sizeHint().height(),
                 qPrintable(QToolTip::text()));
