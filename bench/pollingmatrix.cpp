@@ -34,6 +34,7 @@ double FloorReferenceMs(const std::string& platform) {
 
 constexpr double kSerialPathLimitMs = 0.25;
 constexpr double kSerialPathVsMbpoll = 0.5;
+constexpr double kLatencyLimitMs = 1.0;
 constexpr int kReplyBytes = 15;
 
 // How many pieces the model hands a poll's reply to the reader in.
@@ -90,6 +91,23 @@ PairRange FloorRange(const DeliveryFigures& d) {
     for (const SlicePair& p : d.pairs)
         floor.push_back(p.floorMsPerCycle);
     return PairRangeOf(floor);
+}
+
+// A latency as it would have been timed on this machine as it stood when the targets were set:
+// the tool's latency is event-loop work that slows with the host just as the floor beside it
+// does, so the floor's CPU per cycle in the same seconds scales it back. Without pairs, as
+// timed.
+double AtTargetsSpeed(double ms, const DeliveryFigures& d, double floorReferenceMs) {
+    const PairRange floor = FloorRange(d);
+    return floor.count && floor.median > 0 ? ms * floorReferenceMs / floor.median : ms;
+}
+
+// "0.452 ms (0.980 as timed)", met when the scaled figure is within the latency target.
+QString LatencyCell(double timedMs, const DeliveryFigures& d, double floorReferenceMs) {
+    const double scaled = AtTargetsSpeed(timedMs, d, floorReferenceMs);
+    return SideBySideTable::cell(
+        Fixed(scaled, 3) + u" ms ("_s + Fixed(timedMs, 3) + u" as timed)"_s,
+        scaled <= kLatencyLimitMs);
 }
 
 DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
@@ -361,11 +379,14 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                       return SideBySideTable::cell(Fixed(d.ratePercent, 1), d.ratePercent >= 99.0);
                   }),
                   u">= 99 %"_s);
-        table.add(u"tool-added latency, median"_s, each([](const DeliveryFigures& d) {
-                      return SideBySideTable::cell(Fixed(d.addedMedianMs, 3) + u" ms"_s,
-                                                   d.addedMedianMs <= 1.0);
+        // Latency is timed on the wall clock, which slows with the host as CPU time does; the
+        // verdict rests on the median scaled to the floor's speed when the targets were set.
+        table.add(u"tool-added latency, median, at the floor's speed of %1 ms (as timed)"_s.arg(
+                      Fixed(reference, 2)),
+                  each([&](const DeliveryFigures& d) {
+                      return LatencyCell(d.addedMedianMs, d, reference);
                   }),
-                  u"<= 1 ms"_s);
+                  u"<= %1 ms"_s.arg(Fixed(kLatencyLimitMs, 0)));
         table.add(u"  of which tick -> request written / reply -> rows, medians"_s,
                   each([](const DeliveryFigures& d) {
                       return Fixed(d.tickToWriteMedianMs, 3) + u" / "_s +
@@ -378,12 +399,12 @@ void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
                              Fixed(d.readToRowsMedianMs, 3) + u" ms"_s;
                   }),
                   u"info"_s);
-        table.add(u"tool's own share: tick -> written + read -> rows, median"_s,
-                  each([](const DeliveryFigures& d) {
-                      const double own = d.tickToWriteMedianMs + d.readToRowsMedianMs;
-                      return SideBySideTable::cell(Fixed(own, 3) + u" ms"_s, own <= 1.0);
+        table.add(u"tool's own share: tick -> written + read -> rows, median, scaled alike"_s,
+                  each([&](const DeliveryFigures& d) {
+                      return LatencyCell(d.tickToWriteMedianMs + d.readToRowsMedianMs, d,
+                                         reference);
                   }),
-                  u"<= 1 ms"_s);
+                  u"<= %1 ms"_s.arg(Fixed(kLatencyLimitMs, 0)));
         table.add(u"tick -> request written, p99"_s, each([](const DeliveryFigures& d) {
                       return Fixed(d.tickToWriteP99Ms, 3) + u" ms"_s;
                   }),
