@@ -105,9 +105,9 @@ double AtTargetsSpeed(double ms, const DeliveryFigures& d, double floorReference
 // "0.452 ms (0.980 as timed)", met when the scaled figure is within the latency target.
 QString LatencyCell(double timedMs, const DeliveryFigures& d, double floorReferenceMs) {
     const double scaled = AtTargetsSpeed(timedMs, d, floorReferenceMs);
-    return SideBySideTable::cell(
-        Fixed(scaled, 3) + u" ms ("_s + Fixed(timedMs, 3) + u" as timed)"_s,
-        scaled <= kLatencyLimitMs);
+    return SideBySideTable::cell(Fixed(scaled, 3) + u" ms ("_s + Fixed(timedMs, 3) +
+                                     u" as timed)"_s,
+                                 scaled <= kLatencyLimitMs);
 }
 
 DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
