@@ -145,9 +145,8 @@ QString Ratio(double value) {
 int RunPollingRows(const Options& o, const std::string& dir) {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     SensorProcess sensor;
-    std::vector<std::string> simOptions{"--timestamps"};
-    simOptions.insert(simOptions.end(), o.simOptions.begin(), o.simOptions.end());
-    if (!sensor.start(o.sim, dir + "/sim-" + platform.toStdString() + ".log", simOptions))
+    if (!sensor.start(o.sim, dir + "/sim-" + platform.toStdString() + ".log", o.simOptions,
+                      SensorProcess::ReplyTimes::Logged))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
 

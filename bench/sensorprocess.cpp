@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 bool SensorProcess::start(const std::string& program, const std::string& logPath,
-                          const std::vector<std::string>& extra) {
+                          const std::vector<std::string>& extra, ReplyTimes times) {
     int out[2];
     int in[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
@@ -20,6 +20,8 @@ bool SensorProcess::start(const std::string& program, const std::string& logPath
     }
     const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> argv{program, "--steady"};
+    if (times == ReplyTimes::Logged)
+        argv.push_back("--timestamps");
     argv.insert(argv.end(), extra.begin(), extra.end());
     const bool started = m_process.start(argv, {in[0], out[1], log});
     ::close(out[1]);

@@ -9,9 +9,12 @@
 // The simulated sensor on its own pseudo-terminal, its log in a file.
 class SensorProcess {
 public:
+    // Whether the log stamps each reply's last byte, for replyTimes().
+    enum class ReplyTimes { Unlogged, Logged };
+
     // Starts the simulator with --steady and the extra options; true once it has named its pty.
     bool start(const std::string& program, const std::string& logPath,
-               const std::vector<std::string>& extra);
+               const std::vector<std::string>& extra, ReplyTimes times = ReplyTimes::Unlogged);
     ~SensorProcess() { stop(); }
     void stop();
     // One command on the simulator's stdin; true when it answered "ok ...".
@@ -19,7 +22,7 @@ public:
     const std::string& pty() const { return m_pty; }
 
     // The times (CLOCK_MONOTONIC ns) at which each reply's last byte was written, from the
-    // "tx ... t=NS" lines of the log.
+    // "tx ... t=NS" lines of the log; empty unless started with ReplyTimes::Logged.
     std::vector<std::int64_t> replyTimes() const;
 
 private:

@@ -10,9 +10,8 @@ using namespace Qt::StringLiterals;
 
 int RunSoak(const Options& o, const std::string& scratch) {
     SensorProcess sensor;
-    std::vector<std::string> simOptions{"--timestamps"};
-    simOptions.insert(simOptions.end(), o.simOptions.begin(), o.simOptions.end());
-    if (!sensor.start(o.sim, scratch + "/soak-sim.log", simOptions))
+    if (!sensor.start(o.sim, scratch + "/soak-sim.log", o.simOptions,
+                      SensorProcess::ReplyTimes::Logged))
         fail(u"the simulator did not start"_s);
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
     ToolBench tool(QString::fromStdString(sensor.pty()));
