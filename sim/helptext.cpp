@@ -11,6 +11,10 @@ path as the serial port.
 
 Options:
   --address N       bus address of the sensor, 1..247 (default 1); it also answers 250
+  --baud N          serve at N only, from the start (2400, 4800, 9600 or 19200); register 4
+                    reads N. Without it the sensor answers at whatever rate the port is set to
+  --garble          a request at a rate the sensor does not serve gets junk instead of silence
+                    (see Baud rate below)
   --device PATH     serve on this existing serial device instead of a new pseudo-terminal
   --link PATH       also create a symbolic link PATH to the port (removed on exit)
   --steady          keep temperature and humidity fixed (no drift), for repeatable replies
@@ -43,11 +47,15 @@ exception 01; requests for other addresses and broadcasts get no reply.
 Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
 (read from the terminal settings for every request; 9600 when unknown).
 
-Baud rate: until a baud rate is written to 0A04 the sensor answers at whatever rate the port
-is set to. A written rate takes effect as on a real sensor: the reply to the write still goes
-out at the old rate, and from then on the sensor serves at the new rate only; a request that
-comes at another rate gets no reply (on a real line it would arrive garbled), so the tool must
-switch its port to the new rate. With --device the device itself is switched after the reply.
+Baud rate: until a baud rate is written to 0A04 (or given with --baud) the sensor answers at
+whatever rate the port is set to. A written rate takes effect as on a real sensor: the reply to
+the write still goes out at the old rate, and from then on the sensor serves at the new rate
+only, so the tool must switch its port to the new rate. With --device the device itself is
+switched after the reply. A request that comes at another rate gets no reply (on a real line
+it arrives as framing errors). With --garble it gets instead what the port's UART would make
+of the sensor's reply sent at the sensor's rate: every bit sampled at the port's rate, so a
+few bytes of junk of another length whose CRC fails, the same every time; the sensor itself
+takes nothing from such a request (a write changes nothing).
 
 Commands on stdin, one per line, each acknowledged with a line "ok ..." (or "error ...")
 on stdout:

@@ -34,6 +34,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             return 0;
         } else if (arg == "--steady") {
             options.steady = true;
+        } else if (arg == "--garble") {
+            options.garble = true;
         } else if (arg == "--timestamps") {
             options.timestamps = true;
         } else if (arg == "--no-pacing") {
@@ -47,6 +49,12 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--address") {
             if (!value(text) || !parseLong(text, 1, 247, options.address))
                 return usageError("--address needs a number from 1 to 247");
+        } else if (arg == "--baud") {
+            long baud = 0;
+            if (!value(text) || !parseLong(text, 2400, 19200, baud) ||
+                (baud != 2400 && baud != 4800 && baud != 9600 && baud != 19200))
+                return usageError("--baud needs 2400, 4800, 9600 or 19200");
+            options.baud = static_cast<int>(baud);
         } else if (arg == "--device") {
             if (!value(options.device) || options.device.empty())
                 return usageError("--device needs a path");

@@ -12,6 +12,8 @@ struct Options {
     long address = 1;
     std::string device;
     std::string link;
+    std::optional<int> baud; // serve at this rate only, from the start
+    bool garble = false;     // a request at another rate gets junk instead of silence
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;

@@ -69,7 +69,7 @@ std::uint8_t Sensor::write(std::uint16_t reg, std::uint16_t value) {
     case 0x0A04:
         if (value != 2400 && value != 4800 && value != 9600 && value != 19200)
             return kIllegalValue;
-        m_baudRate = value;
+        serveOnlyAt(value);
         return 0;
     case 0x0B00:
         if (!validAddress(value))

@@ -23,7 +23,14 @@ public:
     void setHumidity(double percent) { m_humidity = percent; }
     void setSteady(bool steady) { m_steady = steady; }
     std::uint16_t baudRate() const { return m_baudRate; }
-    void setBaudRate(std::uint16_t baud) { m_baudRate = baud; }
+    // Until a rate is written (or given from the start) the sensor answers at whatever rate
+    // the port is set to; after, at that rate only, as a real one does.
+    void serveOnlyAt(std::uint16_t baud) {
+        m_baudRate = baud;
+        m_rateFixed = true;
+    }
+    bool rateFixed() const { return m_rateFixed; }
+    bool servesAt(int baud) const { return !m_rateFixed || baud == m_baudRate; }
 
     // Register 0..4 as the sensor reports it `seconds` after start.
     std::uint16_t registerValue(int index, double seconds) const;
@@ -44,6 +51,7 @@ private:
     std::int16_t m_temperatureOffset = 0; // × 100, as written to 0A00
     std::int16_t m_humidityOffset = 0;    // × 100, as written to 0A02
     std::uint16_t m_baudRate = 9600;
+    bool m_rateFixed = false;
     bool m_steady = false;
 };
 

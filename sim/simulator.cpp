@@ -1,6 +1,7 @@
 #include "sim/simulator.h"
 
 #include "sim/clock.h"
+#include "sim/wrongrate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -23,6 +24,8 @@ Simulator::Simulator(const Options& options)
     m_sensor.setSteady(options.steady);
     m_sensor.setTemperature(options.temperature);
     m_sensor.setHumidity(options.humidity);
+    if (options.baud)
+        m_sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
     m_tx.setDelivery(options.delivery);
 }
 
@@ -31,16 +34,6 @@ std::int64_t Simulator::frameGapNs() const {
     return std::max<std::int64_t>(35 * byteNs() / 10, 5'000'000);
 }
 
-namespace {
-
-// A write of the baud rate (0A04) that the sensor took: its reply echoes function 6.
-bool isTakenBaudWrite(const Bytes& request, const Bytes& reply) {
-    return request.size() >= 4 && request[1] == 0x06 && request[2] == 0x0A && request[3] == 0x04 &&
-           reply.size() >= 2 && reply[1] == 0x06;
-}
-
-} // namespace
-
 bool Simulator::openLine() {
     m_framer = RtuFramer();
     m_lineRestUntil = 0;
@@ -48,7 +41,7 @@ bool Simulator::openLine() {
 }
 
 int Simulator::servingBaud() const {
-    return m_writtenBaud.value_or(m_sensor.baudRate());
+    return m_sensor.baudRate();
 }
 
 void Simulator::closeLine() {
@@ -83,28 +76,42 @@ void Simulator::readLine(std::int64_t now) {
 void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
     m_log.flushReceived();
     const int lineBaud = m_line.baud();
-    if (m_writtenBaud && *m_writtenBaud != lineBaud) {
-        // On a real line the bytes would arrive as framing errors: nothing the sensor can read.
-        m_log.line("-- request at " + std::to_string(lineBaud) + " baud, the sensor serves at " +
-                   std::to_string(*m_writtenBaud) + ": no reply");
-        return;
-    }
     const double seconds = static_cast<double>(arrival - m_startNs) / 1e9;
-    std::optional<Bytes> reply = m_sensor.handle(request, seconds);
-    if (!reply)
-        return;
+    const int baudBefore = m_sensor.baudRate();
+    const bool fixedBefore = m_sensor.rateFixed();
+    std::optional<Bytes> reply;
+    if (m_sensor.servesAt(lineBaud)) {
+        reply = m_sensor.handle(request, seconds);
+    } else {
+        // On a real line the request would arrive as framing errors: nothing the sensor reads.
+        m_log.line("-- request at " + std::to_string(lineBaud) + " baud, the sensor serves at " +
+                   std::to_string(m_sensor.baudRate()) +
+                   (m_options.garble ? ": its reply as read at the wrong rate" : ": no reply"));
+        if (!m_options.garble)
+            return;
+        // What the port would make of the sensor's answer at the sensor's own rate; the sensor
+        // itself takes nothing from a request it could not read.
+        Sensor deaf = m_sensor;
+        reply = deaf.handle(request, seconds);
+        if (reply)
+            reply = readAtWrongRate(*reply, m_sensor.baudRate(), lineBaud);
+    }
 
     Transmitter::Outgoing out;
-    out.paced = m_options.pacing;
-    out.baud = lineBaud; // a reply goes out at the rate its request came in
-    if (isTakenBaudWrite(request, *reply)) {
+    if (m_sensor.rateFixed() && (!fixedBefore || m_sensor.baudRate() != baudBefore)) {
         const int newBaud = m_sensor.baudRate();
-        m_writtenBaud = newBaud;
         out.whenSent = [this, newBaud] {
             m_line.setDeviceBaud(newBaud);
             m_log.line("-- now serving at " + std::to_string(newBaud) + " baud");
         };
     }
+    if (!reply) {
+        if (out.whenSent)
+            out.whenSent(); // a broadcast write: no reply to wait for
+        return;
+    }
+    out.paced = m_options.pacing;
+    out.baud = lineBaud; // a reply goes out at the rate its request came in
     out.start = arrival + static_cast<std::int64_t>(m_options.turnaroundMs * 1e6);
     std::string note;
     if (!applyFault(m_fault, request, arrival, m_random, *reply, out.start, note)) {

@@ -55,9 +55,6 @@ private:
     Transmitter m_tx;
     std::int64_t m_lineRestUntil = 0; // after a read error, before the line is tried again
     std::int64_t m_lastRx = 0;
-    // Until a baud rate is written the sensor answers at whatever rate the port is set to;
-    // after the write, only at the written rate.
-    std::optional<int> m_writtenBaud;
 
     bool m_stdinOpen = true;
     std::string m_stdinBuffer;

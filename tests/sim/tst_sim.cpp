@@ -205,6 +205,8 @@ private slots:
     void badOptions();
     void baudWrite_data();
     void baudWrite();
+    void servesOneRate_data();
+    void servesOneRate();
     void vanishGivesPortError();
     void returnsAfterVanish();
     void linkSurvivesReopenAndEnds_data();
@@ -571,6 +573,9 @@ void TestSim::badOptions_data() {
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
     QTest::newRow("unknown delivery")
         << QStringList{QStringLiteral("--delivery"), QStringLiteral("usb")};
+    QTest::newRow("baud 1200") << QStringList{QStringLiteral("--baud"), QStringLiteral("1200")};
+    QTest::newRow("baud 9601") << QStringList{QStringLiteral("--baud"), QStringLiteral("9601")};
+    QTest::newRow("baud missing") << QStringList{QStringLiteral("--baud")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -625,6 +630,67 @@ void TestSim::baudWrite() {
         QVERIFY(port.setBaudRate(newBaud));
     }
     QCOMPARE(show(transact(port, kPoll, 15)), show(reply));
+    QCOMPARE(show(readFor(port, 100)), QString());
+}
+
+void TestSim::servesOneRate_data() {
+    QTest::addColumn<qint32>("sensorBaud");
+    QTest::addColumn<qint32>("portBaud");
+    QTest::addColumn<bool>("garble");
+
+    QTest::newRow("4800 asked at 4800: answers") << 4800 << 4800 << false;
+    QTest::newRow("4800 asked at 9600: silence") << 4800 << 9600 << false;
+    QTest::newRow("4800 asked at 2400: silence") << 4800 << 2400 << false;
+    QTest::newRow("19200 asked at 9600: silence") << 19200 << 9600 << false;
+    QTest::newRow("4800 asked at 9600, garble: junk") << 4800 << 9600 << true;
+    QTest::newRow("4800 asked at 2400, garble: junk") << 4800 << 2400 << true;
+    QTest::newRow("2400 asked at 19200, garble: junk") << 2400 << 19200 << true;
+    QTest::newRow("19200 asked at 2400, garble: junk") << 19200 << 2400 << true;
+}
+
+// --baud: the sensor serves at that rate only from the start. At another rate a request gets
+// nothing, or with --garble a repeatable lump of junk that fails its CRC; either way the
+// sensor takes nothing from it, and at its own rate it answers as usual.
+void TestSim::servesOneRate() {
+    QFETCH(qint32, sensorBaud);
+    QFETCH(qint32, portBaud);
+    QFETCH(bool, garble);
+    QStringList args{QStringLiteral("--steady"), QStringLiteral("--baud"),
+                     QString::number(sensorBaud)};
+    if (garble)
+        args << QStringLiteral("--garble");
+    Sim sim;
+    QVERIFY(sim.start(args));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath(), portBaud));
+
+    const QByteArray offsetWrite = hex("FA 06 0A 00 00 7B DF BA");
+    if (portBaud != sensorBaud) {
+        QByteArray heard[3];
+        const QByteArray requests[] = {kPoll, kPoll, offsetWrite};
+        for (int i = 0; i < 3; ++i) {
+            port.write(requests[i]);
+            heard[i] = readFor(port, 400);
+        }
+        if (!garble) {
+            for (const QByteArray& bytes : heard)
+                QCOMPARE(show(bytes), QString());
+        } else {
+            qInfo("poll heard at %d baud as %s", portBaud, qPrintable(show(heard[0])));
+            for (const QByteArray& bytes : heard) {
+                QVERIFY(!bytes.isEmpty());
+                QVERIFY2(bytes.size() < 4 || withCrc(bytes.left(bytes.size() - 2)) != bytes,
+                         qPrintable(show(bytes)));
+            }
+            QVERIFY(heard[0].size() != kPollReply.size());
+            QCOMPARE(show(heard[1]), show(heard[0]));
+        }
+        QVERIFY(port.setBaudRate(sensorBaud));
+    }
+    // Register 4 reads the rate it serves at; the offset written at the wrong rate was not taken.
+    QByteArray reply = hex("01 03 0A 09 C4 17 70 00 00 00 00");
+    reply.append(static_cast<char>(sensorBaud >> 8)).append(static_cast<char>(sensorBaud & 0xFF));
+    QCOMPARE(show(transact(port, kPoll, 15)), show(withCrc(reply)));
     QCOMPARE(show(readFor(port, 100)), QString());
 }
 
