@@ -10,7 +10,8 @@ pseudo-terminal and prints the path of its slave side as the first line on stdou
 path as the serial port.
 
 Options:
-  --address N       bus address of the sensor, 1..247 (default 1); it also answers 250
+  --address N       bus address of the sensor, 1..247 (default 1); it also answers 250.
+                    Several different ones, e.g. 3,7,12: that many sensors on one line
   --baud N          serve at N only, from the start (2400, 4800, 9600 or 19200); register 4
                     reads N. Without it the sensor answers at whatever rate the port is set to
   --garble          a request at a rate the sensor does not serve gets junk instead of silence
@@ -57,6 +58,12 @@ of the sensor's reply sent at the sensor's rate: every bit sampled at the port's
 few bytes of junk of another length whose CRC fails, the same every time; the sensor itself
 takes nothing from such a request (a write changes nothing).
 
+Several sensors: each answers requests to its own address and takes broadcasts. The address
+query at 250 and a write to 250 reach all of them, and they all answer at once: as on a wired
+bus, where a low bit from any driver wins, the port gets the bitwise AND of their replies as
+one frame whose CRC fails (with one sensor it stays the clean reply). A write to 250 is taken
+by every sensor. A fault acts on whatever goes out on the line.
+
 Commands on stdin, one per line, each acknowledged with a line "ok ..." (or "error ...")
 on stdout:
   fault none|silent|late MS|bad-crc|noise N|echo|truncate N
@@ -74,7 +81,10 @@ on stdout:
   flood BYTES       write that many random bytes at once, without pacing
   send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
   set temp C | set hum P | set address N
-  status            print the address and registers 0..4
+                    with several sensors temp and hum set all of them, and address needs
+                    "at A"; "set temp C at A" sets only the sensor at address A
+  status            print the address and registers 0..4 of each sensor in turn ("status at
+                    A": that sensor only)
   quit              exit
 
 Log: every received burst ("rx 01 03 ...") and every reply ("tx ...") goes to stderr.

@@ -16,6 +16,24 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+bool parseAddresses(const std::string& text, std::vector<std::uint8_t>& addresses) {
+    std::vector<std::uint8_t> parsed;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        long address = 0;
+        if (!parseLong(text.substr(from, comma - from), 1, 247, address) ||
+            std::find(parsed.begin(), parsed.end(), address) != parsed.end())
+            return false;
+        parsed.push_back(static_cast<std::uint8_t>(address));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    addresses = std::move(parsed);
+    return true;
+}
+
 } // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options) {
@@ -47,8 +65,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                 return usageError("--delivery needs byte, fifo, usb1 or usb16");
             options.delivery = *delivery;
         } else if (arg == "--address") {
-            if (!value(text) || !parseLong(text, 1, 247, options.address))
-                return usageError("--address needs a number from 1 to 247");
+            if (!value(text) || !parseAddresses(text, options.addresses))
+                return usageError("--address needs a number from 1 to 247, or several different "
+                                  "ones separated by commas (3,7,12)");
         } else if (arg == "--baud") {
             long baud = 0;
             if (!value(text) || !parseLong(text, 2400, 19200, baud) ||

@@ -3,13 +3,15 @@
 #include "sim/delivery.h"
 #include "sim/fault.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
 struct Options {
-    long address = 1;
+    std::vector<std::uint8_t> addresses{1}; // one sensor per address, all on one line
     std::string device;
     std::string link;
     std::optional<int> baud; // serve at this rate only, from the start

@@ -1,7 +1,6 @@
 #include "sim/simulator.h"
 
 #include "sim/clock.h"
-#include "sim/wrongrate.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -15,17 +14,30 @@ namespace sim {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+namespace {
+
+std::vector<Sensor> makeSensors(const Options& options) {
+    std::vector<Sensor> sensors;
+    for (const std::uint8_t address : options.addresses) {
+        Sensor sensor;
+        sensor.setAddress(address);
+        sensor.setSteady(options.steady);
+        sensor.setTemperature(options.temperature);
+        sensor.setHumidity(options.humidity);
+        if (options.baud)
+            sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
+        sensors.push_back(sensor);
+    }
+    return sensors;
+}
+
+} // namespace
+
 Simulator::Simulator(const Options& options)
-    : m_options(options), m_fault(options.fault),
+    : m_options(options), m_bus(makeSensors(options)), m_fault(options.fault),
       m_random(options.seed ? static_cast<std::mt19937::result_type>(*options.seed)
                             : std::random_device{}()),
       m_tx(m_log, options.timestamps) {
-    m_sensor.setAddress(static_cast<std::uint8_t>(options.address));
-    m_sensor.setSteady(options.steady);
-    m_sensor.setTemperature(options.temperature);
-    m_sensor.setHumidity(options.humidity);
-    if (options.baud)
-        m_sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
     m_tx.setDelivery(options.delivery);
 }
 
@@ -41,7 +53,7 @@ bool Simulator::openLine() {
 }
 
 int Simulator::servingBaud() const {
-    return m_sensor.baudRate();
+    return m_bus.baudRate();
 }
 
 void Simulator::closeLine() {
@@ -77,29 +89,14 @@ void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
     m_log.flushReceived();
     const int lineBaud = m_line.baud();
     const double seconds = static_cast<double>(arrival - m_startNs) / 1e9;
-    const int baudBefore = m_sensor.baudRate();
-    const bool fixedBefore = m_sensor.rateFixed();
-    std::optional<Bytes> reply;
-    if (m_sensor.servesAt(lineBaud)) {
-        reply = m_sensor.handle(request, seconds);
-    } else {
-        // On a real line the request would arrive as framing errors: nothing the sensor reads.
-        m_log.line("-- request at " + std::to_string(lineBaud) + " baud, the sensor serves at " +
-                   std::to_string(m_sensor.baudRate()) +
-                   (m_options.garble ? ": its reply as read at the wrong rate" : ": no reply"));
-        if (!m_options.garble)
-            return;
-        // What the port would make of the sensor's answer at the sensor's own rate; the sensor
-        // itself takes nothing from a request it could not read.
-        Sensor deaf = m_sensor;
-        reply = deaf.handle(request, seconds);
-        if (reply)
-            reply = readAtWrongRate(*reply, m_sensor.baudRate(), lineBaud);
-    }
+    Bus::Answer answer = m_bus.answer(request, seconds, lineBaud, m_options.garble);
+    for (const std::string& note : answer.notes)
+        m_log.line(note);
+    std::optional<Bytes>& reply = answer.reply;
 
     Transmitter::Outgoing out;
-    if (m_sensor.rateFixed() && (!fixedBefore || m_sensor.baudRate() != baudBefore)) {
-        const int newBaud = m_sensor.baudRate();
+    if (answer.newBaud) {
+        const int newBaud = *answer.newBaud;
         out.whenSent = [this, newBaud] {
             m_line.setDeviceBaud(newBaud);
             m_log.line("-- now serving at " + std::to_string(newBaud) + " baud");
@@ -138,9 +135,14 @@ int Simulator::run() {
         return 1;
     m_startNs = nowNs();
     say(m_line.path());
-    m_log.line("kv4627s-sim: sensor at address " + std::to_string(m_sensor.address()) + " on " +
-               m_line.path() + (m_options.link.empty() ? "" : " (link " + m_options.link + ")") +
-               ", fault " + m_fault.describe() + ", delivery " + deliveryName(m_tx.delivery()));
+    std::string addresses;
+    for (const Sensor& sensor : m_bus.sensors())
+        addresses += (addresses.empty() ? "" : ", ") + std::to_string(sensor.address());
+    m_log.line(std::string("kv4627s-sim: ") +
+               (m_bus.sensors().size() == 1 ? "sensor at address " : "sensors at addresses ") +
+               addresses + " on " + m_line.path() +
+               (m_options.link.empty() ? "" : " (link " + m_options.link + ")") + ", fault " +
+               m_fault.describe() + ", delivery " + deliveryName(m_tx.delivery()));
 
     sigset_t unblocked;
     sigemptyset(&unblocked);

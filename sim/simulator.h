@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sim/bus.h"
 #include "sim/fault.h"
 #include "sim/line.h"
 #include "sim/log.h"
 #include "sim/options.h"
 #include "sim/rtu.h"
-#include "sim/sensor.h"
 #include "sim/transmitter.h"
 
 #include <csignal>
@@ -41,10 +41,12 @@ private:
     void readCommands();
     void onCommandLine(const std::string& line);
     void sendCommand(const std::string& command, const std::vector<std::string>& words);
-    void setCommand(const std::vector<std::string>& words);
+    std::optional<std::vector<Sensor*>> pickSensors(std::vector<std::string>& words);
+    void statusCommand(std::vector<std::string> words);
+    void setCommand(std::vector<std::string> words);
 
     Options m_options;
-    Sensor m_sensor;
+    Bus m_bus;
     RtuFramer m_framer;
     Fault m_fault;
     std::mt19937 m_random;

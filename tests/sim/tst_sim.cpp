@@ -31,6 +31,8 @@ const QByteArray kPoll = QByteArray::fromHex("01 03 00 00 00 05 85 C9 00");
 const QByteArray kPollReply = QByteArray::fromHex("01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41");
 const QByteArray kAddressQuery = QByteArray::fromHex("FA 03 00 00 00 01 91 81");
 const QByteArray kAddressReply = QByteArray::fromHex("01 03 02 00 01 79 84");
+const QStringList kThreeSensors{QStringLiteral("--steady"), QStringLiteral("--address"),
+                                QStringLiteral("3,7,12")};
 
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
@@ -207,6 +209,11 @@ private slots:
     void baudWrite();
     void servesOneRate_data();
     void servesOneRate();
+    void severalSensors_data();
+    void severalSensors();
+    void writeAt250ReachesEverySensor();
+    void commandsPickSensors_data();
+    void commandsPickSensors();
     void vanishGivesPortError();
     void returnsAfterVanish();
     void linkSurvivesReopenAndEnds_data();
@@ -576,6 +583,14 @@ void TestSim::badOptions_data() {
     QTest::newRow("baud 1200") << QStringList{QStringLiteral("--baud"), QStringLiteral("1200")};
     QTest::newRow("baud 9601") << QStringList{QStringLiteral("--baud"), QStringLiteral("9601")};
     QTest::newRow("baud missing") << QStringList{QStringLiteral("--baud")};
+    QTest::newRow("addresses repeated")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7,3")};
+    QTest::newRow("addresses with an empty one")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,,7")};
+    QTest::newRow("addresses ending in a comma")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,")};
+    QTest::newRow("address 248 among others")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,248")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -692,6 +707,111 @@ void TestSim::servesOneRate() {
     reply.append(static_cast<char>(sensorBaud >> 8)).append(static_cast<char>(sensorBaud & 0xFF));
     QCOMPARE(show(transact(port, kPoll, 15)), show(withCrc(reply)));
     QCOMPARE(show(readFor(port, 100)), QString());
+}
+
+void TestSim::severalSensors_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("poll at 3") << withCrc(hex("03 03 00 00 00 05"))
+                               << withCrc(hex("03 03 0A 09 C4 17 70 00 00 00 00 25 80"));
+    QTest::newRow("poll at 7") << withCrc(hex("07 03 00 00 00 05"))
+                               << withCrc(hex("07 03 0A 09 C4 17 70 00 00 00 00 25 80"));
+    QTest::newRow("poll at 12") << withCrc(hex("0C 03 00 00 00 05"))
+                                << withCrc(hex("0C 03 0A 09 C4 17 70 00 00 00 00 25 80"));
+    QTest::newRow("poll at 5: nobody there") << withCrc(hex("05 03 00 00 00 05")) << QByteArray();
+    // 03 03 02 00 03 81 85, 07 03 02 00 07 71 86 and 0C 03 02 00 0C 95 80 at once, ANDed.
+    QTest::newRow("address query: three replies collide")
+        << kAddressQuery << hex("00 03 02 00 00 01 80");
+}
+
+// Each sensor answers its own address; at 250 all three answer at once and the port gets one
+// frame that fails its CRC, then nothing more.
+void TestSim::severalSensors() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    Sim sim;
+    QVERIFY(sim.start(kThreeSensors));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    port.write(request);
+    const QByteArray heard = readBytes(port, static_cast<int>(reply.size()));
+    QCOMPARE(show(heard), show(reply));
+    if (request.at(0) == kAddressQuery.at(0))
+        QVERIFY(withCrc(heard.left(heard.size() - 2)) != heard);
+    QCOMPARE(show(readFor(port, 150)), QString());
+}
+
+void TestSim::writeAt250ReachesEverySensor() {
+    Sim sim;
+    QVERIFY(sim.start(kThreeSensors));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    // The three echoes of the temperature offset 1.23 (from 3, 7 and 12) ANDed: address 00, and
+    // a CRC of none of them.
+    QCOMPARE(show(transact(port, hex("FA 06 0A 00 00 7B DF BA"), 8)),
+             show(hex("00 06 0A 00 00 7B CA 00")));
+    QCOMPARE(show(readFor(port, 150)), QString());
+    QCOMPARE(show(transact(port, withCrc(hex("0C 03 00 00 00 05")), 15)),
+             show(withCrc(hex("0C 03 0A 0A 3F 17 70 00 7B 00 00 25 80"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2623 6000 123 0 9600 address 7 "
+                            "registers 2623 6000 123 0 9600 address 12 registers 2623 6000 123 "
+                            "0 9600 fault none"));
+}
+
+void TestSim::commandsPickSensors_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer"); // "error" for any refusal
+    QTest::addColumn<QString>("status"); // the registers of 3, 7 and 12 after it
+
+    const QString untouched = QStringLiteral("3: 2500 6000, 7: 2500 6000, 12: 2500 6000");
+    QTest::newRow("temperature of one")
+        << QStringLiteral("set temp 30 at 7") << QStringLiteral("ok set temp 30 at 7")
+        << QStringLiteral("3: 2500 6000, 7: 3000 6000, 12: 2500 6000");
+    QTest::newRow("humidity of all")
+        << QStringLiteral("set hum 45.5") << QStringLiteral("ok set hum 45.5")
+        << QStringLiteral("3: 2500 4550, 7: 2500 4550, 12: 2500 4550");
+    QTest::newRow("address of one")
+        << QStringLiteral("set address 9 at 12") << QStringLiteral("ok set address 9 at 12")
+        << QStringLiteral("3: 2500 6000, 7: 2500 6000, 9: 2500 6000");
+    QTest::newRow("status of one") << QStringLiteral("status at 12")
+                                   << QStringLiteral("ok status address 12 registers 2500 6000 0 "
+                                                     "0 9600 fault none")
+                                   << untouched;
+    QTest::newRow("address of all: refused")
+        << QStringLiteral("set address 9") << QStringLiteral("error") << untouched;
+    QTest::newRow("no sensor at 5")
+        << QStringLiteral("set temp 30 at 5") << QStringLiteral("error") << untouched;
+    QTest::newRow("at without address")
+        << QStringLiteral("set temp 30 at x") << QStringLiteral("error") << untouched;
+}
+
+// With several sensors, a command acts on all of them or on the one named with "at A".
+void TestSim::commandsPickSensors() {
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(QString, status);
+    Sim sim;
+    QVERIFY(sim.start(kThreeSensors));
+
+    const QString said = sim.command(command);
+    if (answer == QStringLiteral("error"))
+        QVERIFY2(said.startsWith(QStringLiteral("error ")), qPrintable(said));
+    else
+        QCOMPARE(said, answer);
+    const QString all = sim.command(QStringLiteral("status"));
+    static const QRegularExpression sensor(
+        QStringLiteral("address (\\d+) registers (\\d+) (\\d+)"));
+    QStringList seen;
+    for (auto it = sensor.globalMatch(all); it.hasNext();) {
+        const auto match = it.next();
+        seen << match.captured(1) + QStringLiteral(": ") + match.captured(2) + QLatin1Char(' ') +
+                    match.captured(3);
+    }
+    QCOMPARE(seen.join(QStringLiteral(", ")), status);
 }
 
 void TestSim::vanishGivesPortError() {
