@@ -173,12 +173,13 @@ void Simulator::setCommand(std::vector<std::string> words) {
         return;
     double value = 0;
     long address = 0;
+    const double seconds = static_cast<double>(nowNs() - m_startNs) / 1e9;
     if (words.size() == 2 && words[0] == "temp" && parseDouble(words[1], -100, 200, value)) {
         for (Sensor* sensor : *sensors)
-            sensor->setTemperature(value);
+            sensor->moveTemperature(value, seconds);
     } else if (words.size() == 2 && words[0] == "hum" && parseDouble(words[1], 0, 100, value)) {
         for (Sensor* sensor : *sensors)
-            sensor->setHumidity(value);
+            sensor->moveHumidity(value, seconds);
     } else if (words.size() == 2 && words[0] == "address" && parseLong(words[1], 1, 247, address)) {
         if (sensors->size() > 1) {
             say("error several sensors would share address " + words[1] +

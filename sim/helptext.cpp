@@ -18,9 +18,13 @@ Options:
                     (see Baud rate below)
   --device PATH     serve on this existing serial device instead of a new pseudo-terminal
   --link PATH       also create a symbolic link PATH to the port (removed on exit)
-  --steady          keep temperature and humidity fixed (no drift), for repeatable replies
+  --steady          no slow wander (drift) of temperature and humidity, for repeatable replies
   --temp C          raw temperature in degrees Celsius (default 25.00)
   --hum P           raw relative humidity in percent (default 60.00)
+  --tau S           time constant in seconds with which "set temp" and "set hum" move the
+                    true value toward the new one (default 0: at once)
+  --noise-temp SD   gaussian measurement noise, standard deviation in degrees Celsius
+  --noise-hum SD    the same for relative humidity, in percent (both default 0)
   --turnaround MS   pause between the end of a request and the reply (default 2 ms)
   --no-pacing       write each reply in one go after the turnaround, not at the line's speed
   --delivery MODEL  how a paced reply reaches the reader of the port (default byte):
@@ -35,7 +39,8 @@ Options:
                     CLOCK_MONOTONIC time in ns at which its last byte was handed to the
                     port (just before that write)
   --fault KIND      fault applied to every reply (as the fault command, e.g. "late 200")
-  --seed N          seed for the random bytes of noise and flood
+  --seed N          seed for the random bytes of noise and flood, and for the measurement
+                    noise: the same seed gives the same noise in each measuring cycle
   --help            show this text
 
 Registers (function 3): 0 temperature x100, 1 humidity x100 (both calibrated: raw + offset),
@@ -44,6 +49,13 @@ register 0 reads as the sensor's address. Function 6 writes 0A00 and 0A02 (offse
 (baud rate: 2400, 4800, 9600 or 19200) and 0B00 (address, 1..247). Bad register ranges or
 values get a Modbus exception reply; other function codes with a known frame length get
 exception 01; requests for other addresses and broadcasts get no reply.
+
+Readings: the sensor measures once a second. Each reading is the true value as it stands at
+the start of that second, plus the slow wander unless --steady, plus that second's noise
+(--noise-temp, --noise-hum; each sensor its own), plus the offset. The true value starts at
+--temp and --hum; "set temp" and "set hum" move it from where it is toward the new value,
+covering 63 % of the way in --tau seconds and 99 % in 5 x --tau. For repeatable calibration
+runs use --steady with --tau, a small noise and --seed.
 
 Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
 (read from the terminal settings for every request; 9600 when unknown).

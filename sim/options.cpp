@@ -86,6 +86,17 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--hum") {
             if (!value(text) || !parseDouble(text, 0, 100, options.humidity))
                 return usageError("--hum needs a relative humidity from 0 to 100");
+        } else if (arg == "--tau") {
+            if (!value(text) || !parseDouble(text, 0, 86400, options.tauSeconds))
+                return usageError("--tau needs seconds from 0 to 86400");
+        } else if (arg == "--noise-temp") {
+            if (!value(text) || !parseDouble(text, 0, 10, options.noiseTemperature))
+                return usageError(
+                    "--noise-temp needs a standard deviation in degrees Celsius, 0 to 10");
+        } else if (arg == "--noise-hum") {
+            if (!value(text) || !parseDouble(text, 0, 20, options.noiseHumidity))
+                return usageError(
+                    "--noise-hum needs a standard deviation in percent humidity, 0 to 20");
         } else if (arg == "--turnaround") {
             if (!value(text) || !parseDouble(text, 0, 10000, options.turnaroundMs))
                 return usageError("--turnaround needs milliseconds from 0 to 10000");

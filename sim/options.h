@@ -19,6 +19,9 @@ struct Options {
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;
+    double tauSeconds = 0;       // set temp/hum settle with this time constant; 0: at once
+    double noiseTemperature = 0; // standard deviations of the measurement noise, in °C
+    double noiseHumidity = 0;    // and in %RH
     double turnaroundMs = 2.0;
     bool pacing = true;
     Delivery delivery = Delivery::Byte;

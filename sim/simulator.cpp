@@ -16,7 +16,7 @@ volatile std::sig_atomic_t g_stop = 0;
 
 namespace {
 
-std::vector<Sensor> makeSensors(const Options& options) {
+std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
     std::vector<Sensor> sensors;
     for (const std::uint8_t address : options.addresses) {
         Sensor sensor;
@@ -24,6 +24,10 @@ std::vector<Sensor> makeSensors(const Options& options) {
         sensor.setSteady(options.steady);
         sensor.setTemperature(options.temperature);
         sensor.setHumidity(options.humidity);
+        sensor.setSettling(options.tauSeconds);
+        // Each sensor its own noise, all of it repeatable under --seed.
+        sensor.setNoise(options.noiseTemperature, options.noiseHumidity,
+                        seed << 8 | sensors.size());
         if (options.baud)
             sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
         sensors.push_back(sensor);
@@ -34,10 +38,9 @@ std::vector<Sensor> makeSensors(const Options& options) {
 } // namespace
 
 Simulator::Simulator(const Options& options)
-    : m_options(options), m_bus(makeSensors(options)), m_fault(options.fault),
-      m_random(options.seed ? static_cast<std::mt19937::result_type>(*options.seed)
-                            : std::random_device{}()),
-      m_tx(m_log, options.timestamps) {
+    : m_options(options), m_seed(options.seed.value_or(std::random_device{}())),
+      m_bus(makeSensors(options, m_seed)), m_fault(options.fault),
+      m_random(static_cast<std::mt19937::result_type>(m_seed)), m_tx(m_log, options.timestamps) {
     m_tx.setDelivery(options.delivery);
 }
 

@@ -46,6 +46,7 @@ private:
     void setCommand(std::vector<std::string> words);
 
     Options m_options;
+    std::uint64_t m_seed; // --seed, or a random one
     Bus m_bus;
     RtuFramer m_framer;
     Fault m_fault;

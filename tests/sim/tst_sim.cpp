@@ -9,12 +9,15 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -146,6 +149,20 @@ QByteArray transact(QSerialPort& port, const QByteArray& request, int replyLengt
     return readBytes(port, replyLength);
 }
 
+// Temperature and humidity in hundredths, read with the tool's poll at `address`; nothing when
+// no clean reply came.
+std::optional<std::pair<int, int>> readings(QSerialPort& port, quint8 address = 1) {
+    QByteArray request(1, static_cast<char>(address));
+    const QByteArray reply = transact(port, withCrc(request + hex("03 00 00 00 05")), 15);
+    if (reply.size() != 15 || withCrc(reply.left(13)) != reply)
+        return std::nullopt;
+    auto word = [&](int at) {
+        return static_cast<int>(static_cast<qint16>(static_cast<quint8>(reply[at]) << 8 |
+                                                    static_cast<quint8>(reply[at + 1])));
+    };
+    return std::pair<int, int>(word(3), word(5));
+}
+
 // The byte counts at which the reads of a raw reader of the pty ended, from writing the request
 // until `total` bytes have come: each is where one delivery ended (or several, when the reader
 // was slow and found more than one waiting).
@@ -192,6 +209,8 @@ private slots:
     void calibrationChangesNextRead();
     void addressChange();
     void readingsDrift();
+    void settles();
+    void noiseHasItsDeviation();
     void pacing_data();
     void pacing();
     void delivery_data();
@@ -338,6 +357,120 @@ void TestSim::readingsDrift() {
     std::pair<int, int> later;
     QTRY_VERIFY_WITH_TIMEOUT((later = registers()).first != first.first, 15000);
     QVERIFY(later.first >= 2400 && later.first <= 2600);
+}
+
+// "set temp" and "set hum" move the true values exponentially with --tau, seen once a second:
+// every reading lies between the curve at the earliest and at the latest time its measuring
+// cycle can have begun since the command, so it is 63 % of the way after tau, and it ends at
+// the new value. Temperature rises while humidity falls.
+void TestSim::settles() {
+    const double tau = 4.0;
+    Sim sim;
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--tau"), QString::number(tau)}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    QElapsedTimer clock;
+    clock.start();
+    const double written = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    QCOMPARE(sim.command(QStringLiteral("set temp 35")), QStringLiteral("ok set temp 35"));
+    QCOMPARE(sim.command(QStringLiteral("set hum 40")), QStringLiteral("ok set hum 40"));
+    const double acknowledged = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+    struct Course {
+        const char* name;
+        double from, to;
+    };
+    const Course courses[] = {{"temperature", 2500, 3500}, {"humidity", 6000, 4000}};
+    auto curve = [&](const Course& c, double t) {
+        return c.to + (c.from - c.to) * std::exp(-std::max(t, 0.0) / tau);
+    };
+    std::pair<int, int> last;
+    int checked = 0;
+    for (;;) {
+        const double sent = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        const auto values = readings(port);
+        const double received = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        QVERIFY(values);
+        last = *values;
+        // The cycle began at most a second before the request reached the sensor.
+        const double earliest = sent - acknowledged - 1.0;
+        const double latest = received - written;
+        const int read[] = {values->first, values->second};
+        for (int i = 0; i < 2; ++i) {
+            const double a = curve(courses[i], earliest);
+            const double b = curve(courses[i], latest);
+            QVERIFY2(read[i] >= std::min(a, b) - 1 && read[i] <= std::max(a, b) + 1,
+                     qPrintable(QStringLiteral("%1 %2 at %3..%4 s, expected %5..%6")
+                                    .arg(QLatin1String(courses[i].name))
+                                    .arg(read[i])
+                                    .arg(earliest, 0, 'f', 2)
+                                    .arg(latest, 0, 'f', 2)
+                                    .arg(std::min(a, b), 0, 'f', 1)
+                                    .arg(std::max(a, b), 0, 'f', 1)));
+        }
+        ++checked;
+        if (earliest > 5 * tau)
+            break;
+        QTest::qWait(200);
+    }
+    qInfo("%d readings on the curve; the last %d and %d", checked, last.first, last.second);
+    // Five time constants on, less than 1 % of the step remains.
+    QVERIFY(std::abs(last.first - 3500) <= 10);
+    QVERIFY(std::abs(last.second - 4000) <= 20);
+}
+
+// Six sensors, each with noise of its own: their readings over a few seconds scatter about the
+// true values with the deviations given, temperature and humidity each with its own.
+void TestSim::noiseHasItsDeviation() {
+    const double temperatureSd = 0.1;
+    const double humiditySd = 0.5;
+    Sim sim;
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"),
+                   QStringLiteral("1,2,3,4,5,6"), QStringLiteral("--noise-temp"),
+                   QString::number(temperatureSd), QStringLiteral("--noise-hum"),
+                   QString::number(humiditySd), QStringLiteral("--seed"), QStringLiteral("4627")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    QList<double> temperatures;
+    QList<double> humidities;
+    int roundsWithDifferences = 0;
+    for (int round = 0; round < 6; ++round) {
+        QSet<int> seen;
+        for (quint8 address = 1; address <= 6; ++address) {
+            const auto values = readings(port, address);
+            QVERIFY(values);
+            temperatures << values->first / 100.0;
+            humidities << values->second / 100.0;
+            seen << values->first;
+        }
+        roundsWithDifferences += seen.size() > 1;
+        QTest::qWait(1200); // the next measuring cycle
+    }
+    auto meanAndSd = [](const QList<double>& values) {
+        double sum = 0;
+        for (double v : values)
+            sum += v;
+        const double mean = sum / static_cast<double>(values.size());
+        double squares = 0;
+        for (double v : values)
+            squares += (v - mean) * (v - mean);
+        return std::pair<double, double>(
+            mean, std::sqrt(squares / static_cast<double>(values.size() - 1)));
+    };
+    const auto [temperatureMean, temperatureSpread] = meanAndSd(temperatures);
+    const auto [humidityMean, humiditySpread] = meanAndSd(humidities);
+    qInfo("%lld readings: temperature %.3f sd %.3f, humidity %.3f sd %.3f",
+          static_cast<long long>(temperatures.size()), temperatureMean, temperatureSpread,
+          humidityMean, humiditySpread);
+    QCOMPARE(roundsWithDifferences, 6); // the sensors do not share their noise
+    // 36 readings estimate a deviation to about 12 %; the bounds are 3 of those off.
+    QVERIFY(temperatureSpread > 0.6 * temperatureSd && temperatureSpread < 1.5 * temperatureSd);
+    QVERIFY(humiditySpread > 0.6 * humiditySd && humiditySpread < 1.5 * humiditySd);
+    QVERIFY(std::abs(temperatureMean - 25.0) < 4 * temperatureSd / 6);
+    QVERIFY(std::abs(humidityMean - 60.0) < 4 * humiditySd / 6);
 }
 
 void TestSim::pacing_data() {
@@ -591,6 +724,11 @@ void TestSim::badOptions_data() {
         << QStringList{QStringLiteral("--address"), QStringLiteral("3,")};
     QTest::newRow("address 248 among others")
         << QStringList{QStringLiteral("--address"), QStringLiteral("3,248")};
+    QTest::newRow("tau negative") << QStringList{QStringLiteral("--tau"), QStringLiteral("-1")};
+    QTest::newRow("temperature noise text")
+        << QStringList{QStringLiteral("--noise-temp"), QStringLiteral("x")};
+    QTest::newRow("humidity noise 50")
+        << QStringList{QStringLiteral("--noise-hum"), QStringLiteral("50")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
