@@ -41,9 +41,7 @@ int RunSoak(const Options& o, const std::string& scratch) {
     sensor.stop();
     const PollFigures figures = Summarise(std::move(run), sensor.replyTimes());
     const ReplyAccount& replies = figures.replies;
-    // While the line keeps to the cycle, every receive event is one whole reply.
-    const bool oneEventPerReply =
-        events == static_cast<std::int64_t>(decoded) || replies.lateFromLine > 0;
+    const bool oneEventPerReply = EventsFitReplies(events, decoded, replies.lateFromLine);
     const double growthMb = static_cast<double>(rssLast - rssStart) / 1024.0;
     say(u"End: lblCounter %1, lblErrCounter %2, polls sent %3, replies decoded %4, lost %5, "
         u"late from the line %6"_s.arg(figures.run.pollCount, figures.run.eventCount)
@@ -53,8 +51,11 @@ int RunSoak(const Options& o, const std::string& scratch) {
             .arg(replies.lateFromLine));
     say(u"Counters %1 (lblCounter - 1 = polls sent, lblErrCounter - 1 = events)"_s.arg(
         consistent ? u"consistent"_s : u"INCONSISTENT"_s));
-    say(u"Receive events %1 for %2 replies shown%3"_s.arg(events).arg(decoded).arg(
-        oneEventPerReply ? QString() : u": MORE EVENTS THAN REPLIES"_s));
+    say(u"Receive events %1 for %2 replies shown, %3 late from the line%4"_s.arg(events)
+            .arg(decoded)
+            .arg(replies.lateFromLine)
+            .arg(oneEventPerReply ? QString()
+                                  : u": NOT ONE PER REPLY, PLUS ONE AT MOST PER LATE REPLY"_s));
     say(u"Memory: VmRSS %1 -> %2 MB (%3 MB), VmHWM %4 MB; CPU %5 % of a core"_s.arg(
         Fixed(static_cast<double>(rssStart) / 1024.0, 2),
         Fixed(static_cast<double>(rssLast) / 1024.0, 2), Fixed(growthMb, 2),
