@@ -5,13 +5,8 @@
 #include "bench/keyvalues.h"
 
 #include <QtGlobal>
-#include <csignal>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 PlatformFigures MeasurePlatform(const Options& o, const std::string& logDir,
                                 const std::string& platform) {
@@ -22,7 +17,6 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& logDir,
         return figures;
     }
     const std::string outPath = logDir + "/rows-" + platform + ".txt";
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     std::vector<std::string> argv{
         "/proc/self/exe", "--polling-rows", "--seconds", std::to_string(o.seconds), "--sim", o.sim,
         "--floor",        o.floor};
@@ -34,17 +28,12 @@ PlatformFigures MeasurePlatform(const Options& o, const std::string& logDir,
     argv.push_back("--log-dir");
     argv.push_back(logDir);
     ChildProcess child;
-    const bool started = child.start(argv, {-1, out, -1}, {"QT_QPA_PLATFORM=" + platform});
-    ::close(out);
-    int status = 0;
+    const bool started = child.startToFiles(argv, outPath, {}, {"QT_QPA_PLATFORM=" + platform});
     const int budgetMs = (static_cast<int>(kDeliveries.size()) * 2 * (o.seconds + 2) + 120) * 1000;
-    if (!started || !child.waitExit(budgetMs, &status)) {
-        child.stop(SIGTERM, 3000);
-        figures.problem = "the polling child did not finish";
-        return figures;
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        figures.problem = "the polling child failed (see above)";
+    const ChildProcess::End end = started ? child.finish(budgetMs) : ChildProcess::End::TimedOut;
+    if (end != ChildProcess::End::Succeeded) {
+        figures.problem = end == ChildProcess::End::Failed ? "the polling child failed (see above)"
+                                                           : "the polling child did not finish";
         return figures;
     }
     std::ifstream text(outPath);

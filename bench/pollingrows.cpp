@@ -10,7 +10,6 @@
 #include "bench/sensorprocess.h"
 #include "bench/toolbench.h"
 
-#include <QByteArray>
 #include <algorithm>
 #include <cstdio>
 
@@ -49,10 +48,8 @@ DeliveryFigures FiguresOf(const PollFigures& p, const std::string& delivery) {
 int RunPollingRows(const Options& o, const std::string& dir) {
     const QString platform = qEnvironmentVariable("QT_QPA_PLATFORM");
     SensorProcess sensor;
-    if (!sensor.start(o.sim, dir + "/sim-" + platform.toStdString() + ".log", o.simOptions,
-                      SensorProcess::ReplyTimes::Logged))
-        fail(u"the simulator did not start"_s);
-    qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
+    StartSensorAsCom1(sensor, o, dir + "/sim-" + platform.toStdString() + ".log",
+                      SensorProcess::ReplyTimes::Logged);
 
     // The floor beside the tool, started first so that its start-up is over before any slice.
     FloorProcess floor;
@@ -65,8 +62,7 @@ int RunPollingRows(const Options& o, const std::string& dir) {
     std::vector<SameSecondsPairs> pairs;
     {
         ToolBench tool(QString::fromStdString(sensor.pty()));
-        if (!tool.show() || !tool.portOpen())
-            fail(u"the window did not show with the port open on "_s + platform);
+        tool.showWithPortOpen(platform);
         for (const int baud : kMatrixBauds) {
             if (!tool.selectBaud(baud) || !tool.portOpen())
                 fail(u"could not reopen the port at %1 baud"_s.arg(baud));
@@ -83,7 +79,7 @@ int RunPollingRows(const Options& o, const std::string& dir) {
                 deliveries.push_back(delivery);
             }
         }
-        std::printf("memory peak_mb=%.3f\n", static_cast<double>(StatusKb("VmHWM")) / 1024.0);
+        std::printf("memory peak_mb=%.3f\n", Mb(StatusKb("VmHWM")));
     }
     floor.stop();
     sensor.stop();
