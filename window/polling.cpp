@@ -74,6 +74,9 @@ void Poll(FrmMain& f) {
     // quarter of a millisecond that the sensor would otherwise wait for its request.
     if (send)
         SendPollRequest(f);
+    else
+        RecordUnsent(f.LastExchange,
+                     silent ? Exchange::Fate::HeldBack : Exchange::Fate::PortClosed);
 
     f.txtState->clear();
     AnnounceReplyChange(f.txtState);

@@ -21,8 +21,10 @@ void ResetPortInput(CommControl& port) {
 
 // Only a request that reached the line is waiting for a reply.
 bool Write(FrmMain& f, const QByteArray& bytes) {
-    if (!f.MSComm1->output(bytes))
+    if (!f.MSComm1->output(bytes)) {
+        RecordUnsent(f.LastExchange, Exchange::Fate::WriteFailed);
         return false;
+    }
     RecordRequest(f.LastExchange, bytes);
     return true;
 }
@@ -53,6 +55,7 @@ void SendRequest(FrmMain& f, const RequestFrame& request, SendOrder order) {
         if (!Write(f, request.Bytes))
             f.imgNotConnected->raise();
     } else {
+        RecordUnsent(f.LastExchange, Exchange::Fate::PortClosed);
         f.imgNotConnected->raise();
     }
     AnnounceReplyChange(f.txtState);

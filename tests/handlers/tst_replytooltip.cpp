@@ -7,6 +7,7 @@
 #include "tests/codec/hexbytes.h"
 #include "tests/handlers/sessionsteps.h"
 #include "tests/handlers/windowfixture.h"
+#include "window/toolkittimer.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -77,6 +78,8 @@ private slots:
     void describesTheLastReply();
     void judgesTheFramesExchanged_data();
     void judgesTheFramesExchanged();
+    void followsEachReply_data();
+    void followsEachReply();
     void repliesChangeNothingElse();
     void receivedBoxStillReadsAsATextBox();
 };
@@ -135,6 +138,11 @@ void TestReplyTooltip::describesTheLastReply_data() {
                            << Lines({u"应答 7 字节"_s, u"CRC 错误"_s,
                                      u"地址 FF，与请求的 01 不符"_s,
                                      u"功能码 00，与请求的 03 不符"_s});
+    QTest::newRow("exception reply for another function")
+        << u"poll"_s << HexBytes("01 84 02 C2 C1 00 00")
+        << Lines({u"应答 7 字节：一帧 5 字节，另有 2 字节多余"_s, u"CRC 正确"_s,
+                  u"地址 01，与请求相符"_s, u"功能码 84，与请求的 03 不符"_s,
+                  u"异常码 02：非法数据地址"_s});
     QTest::newRow("address query answered by device 5")
         << u"address query"_s << HexBytes("05 03 02 00 05 89 87")
         << Lines({u"应答 7 字节"_s, u"CRC 正确"_s,
@@ -163,26 +171,45 @@ void TestReplyTooltip::describesTheLastReply() {
     QVERIFY(w.messages.isEmpty());
 }
 
-// The diagnosis follows the frames on the line: a poll that writes nothing leaves the last
-// request and its reply as they were, and a request written waits for its own reply.
+// The diagnosis speaks of the last request the operator made: written and awaiting its reply,
+// answered (the reply judged against the request on the line), or not sent and why. A poll
+// stopped by an input check is no request: the box keeps its reply.
 void TestReplyTooltip::judgesTheFramesExchanged_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("diagnosis");
 
     const QString goodPoll = Lines({u"应答 7 字节"_s, u"CRC 正确"_s, kPollMatches});
     const QString awaiting = u"请求已发出，尚未收到应答"_s;
+    const QString portClosed = u"请求未发出：串口未打开"_s;
+    const QString writeFailed = u"请求未发出：写入串口失败"_s;
     QTest::newRow("nothing sent, nothing received") << QStringList{} << u"未收到应答"_s;
     QTest::newRow("poll, no reply yet") << QStringList{u"poll"_s} << awaiting;
     QTest::newRow("poll, reply, a poll stopped by an input check")
         << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll stopped by an input check"_s}
         << goodPoll;
-    // That poll empties the box and writes nothing: no reply is shown, none is awaited.
     QTest::newRow("poll, reply, a poll on a closed port")
         << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll on a closed port"_s}
-        << u"未收到应答"_s;
+        << portClosed;
     QTest::newRow("poll, reply, a write shown on a closed port")
         << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"write on a closed port"_s}
-        << u"未收到应答"_s;
+        << portClosed;
+    // The unanswered poll is still the last request on the line, but no longer the last one
+    // the operator made.
+    QTest::newRow("unanswered poll, a poll on a closed port")
+        << QStringList{u"poll"_s, u"poll on a closed port"_s} << portClosed;
+    QTest::newRow("unanswered poll, a write shown on a closed port")
+        << QStringList{u"poll"_s, u"write on a closed port"_s} << portClosed;
+    QTest::newRow("unanswered poll, an address query shown on a closed port")
+        << QStringList{u"poll"_s, u"address query on a closed port"_s} << portClosed;
+    QTest::newRow("poll, reply, a poll whose write fails")
+        << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll whose write fails"_s}
+        << writeFailed;
+    QTest::newRow("unanswered poll, a write whose write fails")
+        << QStringList{u"poll"_s, u"write whose write fails"_s} << writeFailed;
+    QTest::newRow("two answered address queries, a poll kept silent by the count check")
+        << QStringList{u"address query"_s, u"reply "_s + kDevice5Reply, u"address query"_s,
+                       u"reply "_s + kDevice5Reply, u"poll kept silent by the count check"_s}
+        << u"请求未发出：成功接收计数大于循环计数"_s;
     QTest::newRow("address query, reply, a poll with no reply yet")
         << QStringList{u"address query"_s, u"reply "_s + kDevice5Reply, u"poll"_s} << awaiting;
     // Two answered queries put the event count ahead, so the poll after the third stays silent;
@@ -212,6 +239,47 @@ void TestReplyTooltip::judgesTheFramesExchanged() {
 
     QCOMPARE(HoverTooltip(w.f.txtState), diagnosis);
     QCOMPARE(AccessibleDescription(w.f.txtState), diagnosis);
+}
+
+// Whoever reads the box again after the next reply hears of that reply, on the same window: a
+// screen reader asking for the description, or an operator whose tooltip stayed open while
+// cyclic polling went on (a click would have closed it, so the poll comes from a tick).
+void TestReplyTooltip::followsEachReply_data() {
+    QTest::addColumn<bool>("tooltip");
+
+    QTest::newRow("description read after each reply") << false;
+    QTest::newRow("tooltip left open through a tick's poll") << true;
+}
+
+void TestReplyTooltip::followsEachReply() {
+    QFETCH(bool, tooltip);
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+    const auto read = [&] {
+        return tooltip ? HoverTooltip(w.f.txtState) : AccessibleDescription(w.f.txtState);
+    };
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply "_s + kGoodPollReply);
+    QVERIFY2(read().contains(u"CRC 正确"_s), qPrintable(read()));
+
+    if (tooltip) {
+        // One tick: the window's own handler polls, then the timer stops.
+        QObject::connect(
+            w.f.Timer2, &ToolkitTimer::timeout, w.f.Timer2, [&w] { w.f.Timer2->setEnabled(false); },
+            Qt::SingleShotConnection);
+        w.f.Timer2->setInterval(50);
+        w.f.Timer2->setEnabled(true);
+        QTRY_COMPARE_WITH_TIMEOUT(w.port.written.size(), 2, 10000);
+    } else {
+        session::Run(w, u"poll"_s);
+    }
+    session::Run(w, u"reply 01 03 02 09 C4 BF 88"_s);
+
+    if (tooltip)
+        QVERIFY(QToolTip::isVisible());
+    QVERIFY2(read().contains(u"CRC 错误"_s), qPrintable(read()));
 }
 
 // The tooltip only reads: the reply's values, the boxes and the next request are the same

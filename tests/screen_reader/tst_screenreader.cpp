@@ -48,7 +48,8 @@ private slots:
 };
 
 // A listening screen reader hears once that the description changed for each reply shown and
-// each request that empties the box, and not for a poll that changes neither.
+// each request that empties the box (a poll held back by the count check among them), and
+// not for a poll that changes neither.
 void TestScreenReader::toldOncePerChange() {
     if (qEnvironmentVariableIsEmpty("KV_ATSPI_READER"))
         QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
@@ -75,6 +76,12 @@ void TestScreenReader::toldOncePerChange() {
     QCOMPARE(told.size(), 3);
     session::Run(w, u"reply 05 03 02 00 05 89 87"_s);
     QCOMPARE(told.size(), 4);
+    session::Run(w, u"address query"_s);
+    QCOMPARE(told.size(), 5);
+    session::Run(w, u"reply 05 03 02 00 05 89 87"_s);
+    QCOMPARE(told.size(), 6);
+    session::Run(w, u"poll kept silent by the count check"_s);
+    QCOMPARE(told.size(), 7);
 }
 
 void TestScreenReader::readOverAtSpi_data() {
