@@ -2,6 +2,7 @@
 
 #include "codec/hextext.h"
 #include "codec/replycheck.h"
+#include "window/exchange.h"
 #include "window/frmmain.h"
 
 #include <QPlainTextEdit>

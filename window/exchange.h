@@ -34,8 +34,11 @@ inline void RecordUnsent(Exchange& x, Exchange::Fate why) {
     x.last = why;
 }
 
-// Every read is the reply now: bytes that come without a request are recorded all the same.
+// Every read is the reply now: bytes that come without a request are recorded all the same. A
+// read that took nothing (the port refused it) answers nothing.
 inline void RecordReply(Exchange& x, const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return;
     x.reply = bytes;
     x.replied = true;
 }
