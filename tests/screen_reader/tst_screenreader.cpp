@@ -30,10 +30,12 @@ QString ReadOverAtSpi(const QString& reader) {
     // The window answers the reader's questions from this event loop.
     if (!QTest::qWaitFor([&read] { return read.state() == QProcess::NotRunning; }, 90000))
         return u"(reader did not finish)"_s;
-    const QString description = QString::fromUtf8(read.readAllStandardOutput()).chopped(1);
-    if (read.exitCode() != 0)
+    if (read.exitStatus() != QProcess::NormalExit || read.exitCode() != 0)
         return u"(reader failed: "_s + QString::fromUtf8(read.readAllStandardError()) + u')';
-    return description;
+    const QString printed = QString::fromUtf8(read.readAllStandardOutput());
+    if (!printed.endsWith(u'\n'))
+        return u"(reader printed no whole line: "_s + printed + u')';
+    return printed.chopped(1);
 }
 
 } // namespace
@@ -48,8 +50,8 @@ private slots:
 };
 
 // A listening screen reader hears once that the description changed for each reply shown and
-// each request that empties the box (a poll held back by the count check among them), and
-// not for a poll that changes neither.
+// each request that empties the box (a poll held back by the count check and one on a closed
+// port among them), and not for a poll that changes neither.
 void TestScreenReader::toldOncePerChange() {
     if (qEnvironmentVariableIsEmpty("KV_ATSPI_READER"))
         QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
@@ -82,6 +84,9 @@ void TestScreenReader::toldOncePerChange() {
     QCOMPARE(told.size(), 6);
     session::Run(w, u"poll kept silent by the count check"_s);
     QCOMPARE(told.size(), 7);
+    // The box was empty already; the closed port is news all the same.
+    session::Run(w, u"poll on a closed port"_s);
+    QCOMPARE(told.size(), 8);
 }
 
 void TestScreenReader::readOverAtSpi_data() {
