@@ -1,23 +1,27 @@
 #include "window/receivedbox.h"
 
-#include "window/receivedboxaccessible.h"
-
-#include <QAccessible>
 #include <QHelpEvent>
 #include <QToolTip>
 
 ReceivedBox::ReceivedBox(QWidget* parent) : ByteBox(parent) {
-    QAccessible::installFactory(&ReceivedBoxAccessible);
-    connect(this, &QPlainTextEdit::textChanged, this, &ReceivedBox::announceChange);
+    QAccessible::installActivationObserver(this);
+    connect(this, &QPlainTextEdit::textChanged, this, &ReceivedBox::describe);
 }
 
-// Emptying the box for a request tells too, even when it was empty already: the request that
-// emptied it is news. With no screen reader listening this costs one check.
-void ReceivedBox::announceChange() {
-    if (!QAccessible::isActive())
-        return;
-    QAccessibleEvent event(this, QAccessible::DescriptionChanged);
-    QAccessible::updateAccessibility(&event);
+ReceivedBox::~ReceivedBox() {
+    QAccessible::removeActivationObserver(this);
+}
+
+void ReceivedBox::accessibilityActiveChanged(bool active) {
+    if (active)
+        describe();
+}
+
+// Setting the description tells a listening screen reader that it changed, also when the box
+// was empty already and a request emptied it again: that request is news.
+void ReceivedBox::describe() {
+    if (QAccessible::isActive())
+        setAccessibleDescription(explanation());
 }
 
 // The box's viewport passes the hover on to the box, where this takes it.

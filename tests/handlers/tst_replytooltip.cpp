@@ -1,8 +1,8 @@
 // The received-data box's diagnosis, read as the window shows it when the operator hovers over
-// the box and as a screen reader gets it, the box's accessible description: the real window
-// sends requests over a fake serial control, replies arrive, and both describe the reply shown
-// against the request it answered. Frames with a right CRC come from an independent Modbus
-// implementation.
+// the box: the real window sends requests over a fake serial control, replies arrive, and the
+// tooltip describes the reply shown against the request it answered. (Screen readers get the
+// same text as the box's description only while one listens: tests/screen_reader reads it over
+// a live AT-SPI bus.) Frames with a right CRC come from an independent Modbus implementation.
 #include "codec/hextext.h"
 #include "tests/codec/hexbytes.h"
 #include "tests/handlers/sessionsteps.h"
@@ -50,12 +50,6 @@ QString HoverTooltip(QPlainTextEdit* box) {
     return QToolTip::text();
 }
 
-// What a screen reader is told about the box.
-QString AccessibleDescription(QPlainTextEdit* box) {
-    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(box);
-    return field ? field->text(QAccessible::Description) : u"(not accessible)"_s;
-}
-
 QString Lines(std::initializer_list<QString> lines) {
     return QStringList(lines).join(u'\n');
 }
@@ -78,8 +72,7 @@ private slots:
     void describesTheLastReply();
     void judgesTheFramesExchanged_data();
     void judgesTheFramesExchanged();
-    void followsEachReply_data();
-    void followsEachReply();
+    void tooltipFollowsATicksReply();
     void repliesChangeNothingElse();
     void receivedBoxStillReadsAsATextBox();
 };
@@ -167,7 +160,6 @@ void TestReplyTooltip::describesTheLastReply() {
     QTRY_COMPARE(w.f.txtState->toPlainText(), FormatReceivedText(reply));
 
     QCOMPARE(HoverTooltip(w.f.txtState), tooltip);
-    QCOMPARE(AccessibleDescription(w.f.txtState), tooltip);
     QVERIFY(w.messages.isEmpty());
 }
 
@@ -238,48 +230,30 @@ void TestReplyTooltip::judgesTheFramesExchanged() {
     }
 
     QCOMPARE(HoverTooltip(w.f.txtState), diagnosis);
-    QCOMPARE(AccessibleDescription(w.f.txtState), diagnosis);
 }
 
-// Whoever reads the box again after the next reply hears of that reply, on the same window: a
-// screen reader asking for the description, or an operator whose tooltip stayed open while
-// cyclic polling went on (a click would have closed it, so the poll comes from a tick).
-void TestReplyTooltip::followsEachReply_data() {
-    QTest::addColumn<bool>("tooltip");
-
-    QTest::newRow("description read after each reply") << false;
-    QTest::newRow("tooltip left open through a tick's poll") << true;
-}
-
-void TestReplyTooltip::followsEachReply() {
-    QFETCH(bool, tooltip);
+// A tooltip left open while cyclic polling goes on follows the next reply when the operator
+// hovers again (a click would have closed it, so the poll comes from a tick).
+void TestReplyTooltip::tooltipFollowsATicksReply() {
     WindowFixture w;
     w.window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w.window));
     w.loadWithPortOpen();
-    const auto read = [&] {
-        return tooltip ? HoverTooltip(w.f.txtState) : AccessibleDescription(w.f.txtState);
-    };
     session::Run(w, u"poll"_s);
     session::Run(w, u"reply "_s + kGoodPollReply);
-    QVERIFY2(read().contains(u"CRC 正确"_s), qPrintable(read()));
+    QVERIFY2(HoverTooltip(w.f.txtState).contains(u"CRC 正确"_s), qPrintable(QToolTip::text()));
 
-    if (tooltip) {
-        // One tick: the window's own handler polls, then the timer stops.
-        QObject::connect(
-            w.f.Timer2, &ToolkitTimer::timeout, w.f.Timer2, [&w] { w.f.Timer2->setEnabled(false); },
-            Qt::SingleShotConnection);
-        w.f.Timer2->setInterval(50);
-        w.f.Timer2->setEnabled(true);
-        QTRY_COMPARE_WITH_TIMEOUT(w.port.written.size(), 2, 10000);
-    } else {
-        session::Run(w, u"poll"_s);
-    }
+    // One tick: the window's own handler polls, then the timer stops.
+    QObject::connect(
+        w.f.Timer2, &ToolkitTimer::timeout, w.f.Timer2, [&w] { w.f.Timer2->setEnabled(false); },
+        Qt::SingleShotConnection);
+    w.f.Timer2->setInterval(50);
+    w.f.Timer2->setEnabled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(w.port.written.size(), 2, 10000);
     session::Run(w, u"reply 01 03 02 09 C4 BF 88"_s);
 
-    if (tooltip)
-        QVERIFY(QToolTip::isVisible());
-    QVERIFY2(read().contains(u"CRC 错误"_s), qPrintable(read()));
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(HoverTooltip(w.f.txtState).contains(u"CRC 错误"_s), qPrintable(QToolTip::text()));
 }
 
 // The tooltip only reads: the reply's values, the boxes and the next request are the same
@@ -296,7 +270,6 @@ void TestReplyTooltip::repliesChangeNothingElse() {
     const QString value = w.f.txtValue[0]->text();
 
     HoverTooltip(w.f.txtState);
-    AccessibleDescription(w.f.txtState);
     QCOMPARE(w.f.txtState->toPlainText(), u" 02 03 02 09 C4 FB 87"_s);
     QCOMPARE(w.f.txtState->toolTip(), QString());
     QCOMPARE(w.f.txtState->accessibleDescription(), QString());

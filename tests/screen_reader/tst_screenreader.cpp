@@ -47,6 +47,7 @@ private slots:
     void toldOncePerChange();
     void readOverAtSpi_data();
     void readOverAtSpi();
+    void followsEachReply();
 };
 
 // A listening screen reader hears once that the description changed for each reply shown and
@@ -119,6 +120,27 @@ void TestScreenReader::readOverAtSpi() {
     const QString overAtSpi = ReadOverAtSpi(reader);
     QVERIFY2(overAtSpi.contains(names), qPrintable(overAtSpi));
     QCOMPARE(overAtSpi, inProcess);
+}
+
+// The description a screen reader reads follows each reply on the same window.
+void TestScreenReader::followsEachReply() {
+    const QString reader = qEnvironmentVariable("KV_ATSPI_READER");
+    if (reader.isEmpty())
+        QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
+
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply 01 03 02 09 C4 BF 87"_s);
+    const QString first = ReadOverAtSpi(reader);
+    QVERIFY2(first.contains(u"CRC 正确"_s), qPrintable(first));
+
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply 01 03 02 09 C4 BF 88"_s);
+    const QString second = ReadOverAtSpi(reader);
+    QVERIFY2(second.contains(u"CRC 错误"_s), qPrintable(second));
 }
 
 QTEST_MAIN(TestScreenReader)
