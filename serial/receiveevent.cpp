@@ -2,9 +2,8 @@
 
 #include "codec/reply.h"
 #include "serial/commcontrol.h"
-#include "serial/exchange.h"
+#include "window/exchange.h"
 #include "window/frmmain.h"
-#include "window/replyannouncement.h"
 #include "window/showtext.h"
 
 #include <QLabel>
@@ -41,5 +40,4 @@ void MSComm1_OnComm(FrmMain& f) {
     }
 
     f.imgConnected->raise();
-    AnnounceReplyChange(f.txtState);
 }

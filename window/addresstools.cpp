@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 // Both requests are answered once six bytes wait, the address byte read under the request's
 // reply mode.
 void cmdReadAdd_Click(FrmMain& f) {
-    SendRequest(f, BuildAddressQuery(), SendOrder::WindowFirst);
+    SendShownRequest(f, BuildAddressQuery());
 }
 
 void cmdChangeID_Click(FrmMain& f) {
@@ -44,6 +44,5 @@ void cmdChangeID_Click(FrmMain& f) {
         return;
     }
 
-    SendRequest(f, BuildAddressChange(static_cast<int>(p), static_cast<int>(t)),
-                SendOrder::WindowFirst);
+    SendShownRequest(f, BuildAddressChange(static_cast<int>(p), static_cast<int>(t)));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "serial/exchange.h"
+#include "window/exchange.h"
 
 #include <QString>
 #include <array>

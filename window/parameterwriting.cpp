@@ -56,5 +56,5 @@ void cmdSet_Click(FrmMain& f, int k) {
     }
 
     // Its threshold is six, not the eight bytes of a write's echo: only the first byte is read.
-    SendRequest(f, BuildParameterWrite(k, single.value), SendOrder::WindowFirst);
+    SendShownRequest(f, BuildParameterWrite(k, single.value));
 }

@@ -3,8 +3,8 @@
 #include "codec/numbers.h"
 #include "codec/requests.h"
 #include "serial/commcontrol.h"
+#include "window/exchange.h"
 #include "window/frmmain.h"
-#include "window/replyannouncement.h"
 #include "window/requestsending.h"
 #include "window/showtext.h"
 #include "window/toolkittimer.h"
@@ -48,7 +48,8 @@ void SendPollRequest(FrmMain& f) {
     const RequestFrame request = BuildPollRequest(f.txtStationID->text(), f.txtFunID->text(),
                                                   f.txtStartID->text(), f.txtDataLength->text());
     f.ReplyThreshold = request.Threshold;
-    SendRequest(f, request, SendOrder::LineFirst);
+    ReadyPortForReply(f, request);
+    WriteRequest(f, request.Bytes);
 }
 
 void Poll(FrmMain& f) {
@@ -74,9 +75,11 @@ void Poll(FrmMain& f) {
     // quarter of a millisecond that the sensor would otherwise wait for its request.
     if (send)
         SendPollRequest(f);
+    else
+        RecordUnsent(f.LastExchange,
+                     silent ? Exchange::Fate::HeldBack : Exchange::Fate::PortClosed);
 
     f.txtState->clear();
-    AnnounceReplyChange(f.txtState);
     f.lblCounter->setText(pollCount);
     if (silent)
         return;

@@ -1,13 +1,27 @@
 #include "window/receivedbox.h"
 
-#include "window/receivedboxaccessible.h"
-
-#include <QAccessible>
 #include <QHelpEvent>
 #include <QToolTip>
 
 ReceivedBox::ReceivedBox(QWidget* parent) : ByteBox(parent) {
-    QAccessible::installFactory(&ReceivedBoxAccessible);
+    QAccessible::installActivationObserver(this);
+    connect(this, &QPlainTextEdit::textChanged, this, &ReceivedBox::describe);
+}
+
+ReceivedBox::~ReceivedBox() {
+    QAccessible::removeActivationObserver(this);
+}
+
+void ReceivedBox::accessibilityActiveChanged(bool active) {
+    if (active)
+        describe();
+}
+
+// Setting the description tells a listening screen reader that it changed, also when the box
+// was empty already and a request emptied it again: that request is news.
+void ReceivedBox::describe() {
+    if (QAccessible::isActive())
+        setAccessibleDescription(explanation());
 }
 
 // The box's viewport passes the hover on to the box, where this takes it.

@@ -2,6 +2,7 @@
 
 #include "codec/hextext.h"
 #include "codec/replycheck.h"
+#include "window/exchange.h"
 #include "window/frmmain.h"
 
 #include <QPlainTextEdit>
@@ -92,11 +93,28 @@ QString ExceptionLine(const ReplyCheck& c) {
     return u"异常码 %1：%2"_s.arg(FormatHex(*c.exceptionCode), ExceptionMeaning(*c.exceptionCode));
 }
 
+// An empty box speaks of the last request the operator made.
+QString NoReplyLine(const Exchange& exchange) {
+    switch (exchange.last) {
+    case Exchange::Fate::Written:
+        return exchange.replied ? u"未收到应答"_s : u"请求已发出，尚未收到应答"_s;
+    case Exchange::Fate::PortClosed:
+        return u"请求未发出：串口未打开"_s;
+    case Exchange::Fate::WriteFailed:
+        return u"请求未发出：写入串口失败"_s;
+    case Exchange::Fate::HeldBack:
+        return u"请求未发出：成功接收计数大于循环计数"_s;
+    case Exchange::Fate::None:
+        break;
+    }
+    return u"未收到应答"_s;
+}
+
 } // namespace
 
 QString ReplyDiagnosis(const Exchange& exchange, bool replyShown) {
     if (!replyShown || exchange.reply.isEmpty())
-        return exchange.awaitingReply() ? u"请求已发出，尚未收到应答"_s : u"未收到应答"_s;
+        return NoReplyLine(exchange);
     const ReplyCheck c = CheckReply(exchange.reply, exchange.request);
 
     QStringList lines{SizeLine(c), CrcLine(c)};

@@ -3,57 +3,46 @@
 #include "codec/hextext.h"
 #include "codec/requests.h"
 #include "serial/commcontrol.h"
-#include "serial/exchange.h"
+#include "window/exchange.h"
 #include "window/frmmain.h"
-#include "window/replyannouncement.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 
-namespace {
-
-void ResetPortInput(CommControl& port) {
+void ReadyPortForReply(FrmMain& f, const RequestFrame& request) {
+    CommControl& port = *f.MSComm1;
+    f.ReplyMode = request.ReplyMode;
+    f.SentText.clear();
     port.setInBufferCount(0);
     port.setInputLen(0);
     port.setInputMode(1);
     port.setRThreshold(0);
+    f.SentText = FormatSentText(request.Bytes);
+    port.setRThreshold(request.Threshold);
 }
 
 // Only a request that reached the line is waiting for a reply.
-bool Write(FrmMain& f, const QByteArray& bytes) {
-    if (!f.MSComm1->output(bytes))
+bool WriteRequest(FrmMain& f, const QByteArray& bytes) {
+    if (!f.MSComm1->output(bytes)) {
+        RecordUnsent(f.LastExchange, Exchange::Fate::WriteFailed);
         return false;
+    }
     RecordRequest(f.LastExchange, bytes);
     return true;
 }
 
-} // namespace
-
-void SendRequest(FrmMain& f, const RequestFrame& request, SendOrder order) {
-    CommControl& port = *f.MSComm1;
-    const bool lineFirst = order == SendOrder::LineFirst;
-
-    f.ReplyMode = request.ReplyMode;
-    f.SentText.clear();
-    if (!lineFirst)
-        f.txtState->clear();
-
-    ResetPortInput(port);
-    f.SentText = FormatSentText(request.Bytes);
-    port.setRThreshold(request.Threshold);
-
-    if (lineFirst) {
-        Write(f, request.Bytes);
-        return;
-    }
-
+void SendShownRequest(FrmMain& f, const RequestFrame& request) {
+    ReadyPortForReply(f, request);
     f.txtCommand->setPlainText(f.SentText);
-    if (port.portOpen().value_or(false)) {
+    if (f.MSComm1->portOpen().value_or(false)) {
         f.imgConnected->raise();
-        if (!Write(f, request.Bytes))
+        if (!WriteRequest(f, request.Bytes))
             f.imgNotConnected->raise();
     } else {
+        RecordUnsent(f.LastExchange, Exchange::Fate::PortClosed);
         f.imgNotConnected->raise();
     }
-    AnnounceReplyChange(f.txtState);
+    // Emptied once the request's fate is recorded, so that what the box then tells a screen
+    // reader speaks of this request.
+    f.txtState->clear();
 }

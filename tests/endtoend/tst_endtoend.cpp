@@ -269,18 +269,18 @@ void TestEndToEnd::hostileInput_data() {
     QTest::newRow("station ' 2.9 ' goes out as 02")
         << "txtStationID" << " 2.9 " << "comDoOnce" << noMessage
         << WithCrc(QByteArray::fromHex("02 03 00 00 00 05")) + '\0';
-    QTest::newRow("count 9: message 5, nothing sent")
+    QTest::newRow("count 9: the register-count range message, nothing sent")
         << "txtDataLength" << "9" << "comDoOnce"
         << QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-8!") << QByteArray();
     // Beyond every floating-point range: the number parser refuses it, so it is no number.
-    QTest::newRow("value 1e400: message 1, nothing sent")
+    QTest::newRow("value 1e400: the not-a-number message, nothing sent")
         << "txtValue2" << "1e400" << "cmdSet0"
         << QStringLiteral("你输入的值有误，请输入0-9的数据，不能含字母！") << QByteArray();
     // A number, but beyond single precision: out of range.
-    QTest::newRow("value 1e39: message 2, nothing sent")
+    QTest::newRow("value 1e39: the offset range message, nothing sent")
         << "txtValue2" << "1e39" << "cmdSet0"
         << QStringLiteral("你输入的值有误，正确的值范围为-10到10!") << QByteArray();
-    QTest::newRow("baud 1e39: message 3, nothing sent")
+    QTest::newRow("baud 1e39: the baud-rate message, nothing sent")
         << "txtValue4" << "1e39" << "cmdSet2"
         << QStringLiteral("你输入的值有误，正确的值范围为2400,4800,9600或19200!") << QByteArray();
 }

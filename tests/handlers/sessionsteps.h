@@ -50,6 +50,19 @@ inline void Run(WindowFixture& w, const QString& step) {
         w.f.txtValue[2]->setText(u"1.23"_s);
         click(w.f.cmdSet[0]);
         QCOMPARE(w.f.txtCommand->toPlainText(), u"FA 06 0A 00 00 7B DF BA "_s);
+    } else if (step == u"address query on a closed port"_s) {
+        w.port.open = false;
+        click(w.f.cmdReadAdd);
+        QCOMPARE(w.f.txtCommand->toPlainText(), u"FA 03 00 00 00 01 91 81 "_s);
+    } else if (step == u"poll whose write fails"_s) {
+        w.port.failNext(u"Output"_s);
+        click(w.f.comDoOnce);
+        QCOMPARE(w.port.log.last(), u"Output=01 03 00 00 00 01 84 0A 00 (failed)"_s);
+    } else if (step == u"write whose write fails"_s) {
+        w.port.failNext(u"Output"_s);
+        w.f.txtValue[2]->setText(u"1.23"_s);
+        click(w.f.cmdSet[0]);
+        QCOMPARE(w.port.log.last(), u"Output=FA 06 0A 00 00 7B DF BA (failed)"_s);
     } else if (step == u"poll kept silent by the count check"_s) {
         click(w.f.comDoOnce);
         QCOMPARE(w.messages.size(), messages);

@@ -1,12 +1,13 @@
 // The received-data box's diagnosis, read as the window shows it when the operator hovers over
-// the box and as a screen reader gets it, the box's accessible description: the real window
-// sends requests over a fake serial control, replies arrive, and both describe the reply shown
-// against the request it answered. Frames with a right CRC come from an independent Modbus
-// implementation.
+// the box: the real window sends requests over a fake serial control, replies arrive, and the
+// tooltip describes the reply shown against the request it answered. (Screen readers get the
+// same text as the box's description only while one listens: tests/screen_reader reads it over
+// a live AT-SPI bus.) Frames with a right CRC come from an independent Modbus implementation.
 #include "codec/hextext.h"
 #include "tests/codec/hexbytes.h"
 #include "tests/handlers/sessionsteps.h"
 #include "tests/handlers/windowfixture.h"
+#include "window/toolkittimer.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -49,12 +50,6 @@ QString HoverTooltip(QPlainTextEdit* box) {
     return QToolTip::text();
 }
 
-// What a screen reader is told about the box.
-QString AccessibleDescription(QPlainTextEdit* box) {
-    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(box);
-    return field ? field->text(QAccessible::Description) : u"(not accessible)"_s;
-}
-
 QString Lines(std::initializer_list<QString> lines) {
     return QStringList(lines).join(u'\n');
 }
@@ -77,6 +72,7 @@ private slots:
     void describesTheLastReply();
     void judgesTheFramesExchanged_data();
     void judgesTheFramesExchanged();
+    void tooltipFollowsATicksReply();
     void repliesChangeNothingElse();
     void receivedBoxStillReadsAsATextBox();
 };
@@ -135,6 +131,11 @@ void TestReplyTooltip::describesTheLastReply_data() {
                            << Lines({u"应答 7 字节"_s, u"CRC 错误"_s,
                                      u"地址 FF，与请求的 01 不符"_s,
                                      u"功能码 00，与请求的 03 不符"_s});
+    QTest::newRow("exception reply for another function")
+        << u"poll"_s << HexBytes("01 84 02 C2 C1 00 00")
+        << Lines({u"应答 7 字节：一帧 5 字节，另有 2 字节多余"_s, u"CRC 正确"_s,
+                  u"地址 01，与请求相符"_s, u"功能码 84，与请求的 03 不符"_s,
+                  u"异常码 02：非法数据地址"_s});
     QTest::newRow("address query answered by device 5")
         << u"address query"_s << HexBytes("05 03 02 00 05 89 87")
         << Lines({u"应答 7 字节"_s, u"CRC 正确"_s,
@@ -159,30 +160,48 @@ void TestReplyTooltip::describesTheLastReply() {
     QTRY_COMPARE(w.f.txtState->toPlainText(), FormatReceivedText(reply));
 
     QCOMPARE(HoverTooltip(w.f.txtState), tooltip);
-    QCOMPARE(AccessibleDescription(w.f.txtState), tooltip);
     QVERIFY(w.messages.isEmpty());
 }
 
-// The diagnosis follows the frames on the line: a poll that writes nothing leaves the last
-// request and its reply as they were, and a request written waits for its own reply.
+// The diagnosis speaks of the last request the operator made: written and awaiting its reply,
+// answered (the reply judged against the request on the line), or not sent and why. A poll
+// stopped by an input check is no request: the box keeps its reply.
 void TestReplyTooltip::judgesTheFramesExchanged_data() {
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QString>("diagnosis");
 
     const QString goodPoll = Lines({u"应答 7 字节"_s, u"CRC 正确"_s, kPollMatches});
     const QString awaiting = u"请求已发出，尚未收到应答"_s;
+    const QString portClosed = u"请求未发出：串口未打开"_s;
+    const QString writeFailed = u"请求未发出：写入串口失败"_s;
     QTest::newRow("nothing sent, nothing received") << QStringList{} << u"未收到应答"_s;
     QTest::newRow("poll, no reply yet") << QStringList{u"poll"_s} << awaiting;
     QTest::newRow("poll, reply, a poll stopped by an input check")
         << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll stopped by an input check"_s}
         << goodPoll;
-    // That poll empties the box and writes nothing: no reply is shown, none is awaited.
     QTest::newRow("poll, reply, a poll on a closed port")
         << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll on a closed port"_s}
-        << u"未收到应答"_s;
+        << portClosed;
     QTest::newRow("poll, reply, a write shown on a closed port")
         << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"write on a closed port"_s}
-        << u"未收到应答"_s;
+        << portClosed;
+    // The unanswered poll is still the last request on the line, but no longer the last one
+    // the operator made.
+    QTest::newRow("unanswered poll, a poll on a closed port")
+        << QStringList{u"poll"_s, u"poll on a closed port"_s} << portClosed;
+    QTest::newRow("unanswered poll, a write shown on a closed port")
+        << QStringList{u"poll"_s, u"write on a closed port"_s} << portClosed;
+    QTest::newRow("unanswered poll, an address query shown on a closed port")
+        << QStringList{u"poll"_s, u"address query on a closed port"_s} << portClosed;
+    QTest::newRow("poll, reply, a poll whose write fails")
+        << QStringList{u"poll"_s, u"reply "_s + kGoodPollReply, u"poll whose write fails"_s}
+        << writeFailed;
+    QTest::newRow("unanswered poll, a write whose write fails")
+        << QStringList{u"poll"_s, u"write whose write fails"_s} << writeFailed;
+    QTest::newRow("two answered address queries, a poll kept silent by the count check")
+        << QStringList{u"address query"_s, u"reply "_s + kDevice5Reply, u"address query"_s,
+                       u"reply "_s + kDevice5Reply, u"poll kept silent by the count check"_s}
+        << u"请求未发出：成功接收计数大于循环计数"_s;
     QTest::newRow("address query, reply, a poll with no reply yet")
         << QStringList{u"address query"_s, u"reply "_s + kDevice5Reply, u"poll"_s} << awaiting;
     // Two answered queries put the event count ahead, so the poll after the third stays silent;
@@ -211,7 +230,30 @@ void TestReplyTooltip::judgesTheFramesExchanged() {
     }
 
     QCOMPARE(HoverTooltip(w.f.txtState), diagnosis);
-    QCOMPARE(AccessibleDescription(w.f.txtState), diagnosis);
+}
+
+// A tooltip left open while cyclic polling goes on follows the next reply when the operator
+// hovers again (a click would have closed it, so the poll comes from a tick).
+void TestReplyTooltip::tooltipFollowsATicksReply() {
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply "_s + kGoodPollReply);
+    QVERIFY2(HoverTooltip(w.f.txtState).contains(u"CRC 正确"_s), qPrintable(QToolTip::text()));
+
+    // One tick: the window's own handler polls, then the timer stops.
+    QObject::connect(
+        w.f.Timer2, &ToolkitTimer::timeout, w.f.Timer2, [&w] { w.f.Timer2->setEnabled(false); },
+        Qt::SingleShotConnection);
+    w.f.Timer2->setInterval(50);
+    w.f.Timer2->setEnabled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(w.port.written.size(), 2, 10000);
+    session::Run(w, u"reply 01 03 02 09 C4 BF 88"_s);
+
+    QVERIFY(QToolTip::isVisible());
+    QVERIFY2(HoverTooltip(w.f.txtState).contains(u"CRC 错误"_s), qPrintable(QToolTip::text()));
 }
 
 // The tooltip only reads: the reply's values, the boxes and the next request are the same
@@ -228,7 +270,6 @@ void TestReplyTooltip::repliesChangeNothingElse() {
     const QString value = w.f.txtValue[0]->text();
 
     HoverTooltip(w.f.txtState);
-    AccessibleDescription(w.f.txtState);
     QCOMPARE(w.f.txtState->toPlainText(), u" 02 03 02 09 C4 FB 87"_s);
     QCOMPARE(w.f.txtState->toolTip(), QString());
     QCOMPARE(w.f.txtState->accessibleDescription(), QString());

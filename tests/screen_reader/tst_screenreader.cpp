@@ -30,10 +30,12 @@ QString ReadOverAtSpi(const QString& reader) {
     // The window answers the reader's questions from this event loop.
     if (!QTest::qWaitFor([&read] { return read.state() == QProcess::NotRunning; }, 90000))
         return u"(reader did not finish)"_s;
-    const QString description = QString::fromUtf8(read.readAllStandardOutput()).chopped(1);
-    if (read.exitCode() != 0)
+    if (read.exitStatus() != QProcess::NormalExit || read.exitCode() != 0)
         return u"(reader failed: "_s + QString::fromUtf8(read.readAllStandardError()) + u')';
-    return description;
+    const QString printed = QString::fromUtf8(read.readAllStandardOutput());
+    if (!printed.endsWith(u'\n'))
+        return u"(reader printed no whole line: "_s + printed + u')';
+    return printed.chopped(1);
 }
 
 } // namespace
@@ -45,10 +47,12 @@ private slots:
     void toldOncePerChange();
     void readOverAtSpi_data();
     void readOverAtSpi();
+    void followsEachReply();
 };
 
 // A listening screen reader hears once that the description changed for each reply shown and
-// each request that empties the box, and not for a poll that changes neither.
+// each request that empties the box (a poll held back by the count check and one on a closed
+// port among them), and not for a poll that changes neither.
 void TestScreenReader::toldOncePerChange() {
     if (qEnvironmentVariableIsEmpty("KV_ATSPI_READER"))
         QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
@@ -75,6 +79,15 @@ void TestScreenReader::toldOncePerChange() {
     QCOMPARE(told.size(), 3);
     session::Run(w, u"reply 05 03 02 00 05 89 87"_s);
     QCOMPARE(told.size(), 4);
+    session::Run(w, u"address query"_s);
+    QCOMPARE(told.size(), 5);
+    session::Run(w, u"reply 05 03 02 00 05 89 87"_s);
+    QCOMPARE(told.size(), 6);
+    session::Run(w, u"poll kept silent by the count check"_s);
+    QCOMPARE(told.size(), 7);
+    // The box was empty already; the closed port is news all the same.
+    session::Run(w, u"poll on a closed port"_s);
+    QCOMPARE(told.size(), 8);
 }
 
 void TestScreenReader::readOverAtSpi_data() {
@@ -107,6 +120,27 @@ void TestScreenReader::readOverAtSpi() {
     const QString overAtSpi = ReadOverAtSpi(reader);
     QVERIFY2(overAtSpi.contains(names), qPrintable(overAtSpi));
     QCOMPARE(overAtSpi, inProcess);
+}
+
+// The description a screen reader reads follows each reply on the same window.
+void TestScreenReader::followsEachReply() {
+    const QString reader = qEnvironmentVariable("KV_ATSPI_READER");
+    if (reader.isEmpty())
+        QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
+
+    WindowFixture w;
+    w.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
+    w.loadWithPortOpen();
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply 01 03 02 09 C4 BF 87"_s);
+    const QString first = ReadOverAtSpi(reader);
+    QVERIFY2(first.contains(u"CRC 正确"_s), qPrintable(first));
+
+    session::Run(w, u"poll"_s);
+    session::Run(w, u"reply 01 03 02 09 C4 BF 88"_s);
+    const QString second = ReadOverAtSpi(reader);
+    QVERIFY2(second.contains(u"CRC 错误"_s), qPrintable(second));
 }
 
 QTEST_MAIN(TestScreenReader)
