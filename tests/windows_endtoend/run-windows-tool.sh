@@ -35,7 +35,7 @@ tool_pid=$!
 
 window=
 find_window() { window=$(xdotool search --onlyvisible --name 'KV4627S' | head -n 1); [ -n "$window" ]; }
-wait_for 900 find_window || { cat "$scratch/tool.log" >&2; fail "no window within 90 s"; }
+wait_for 90 find_window || { cat "$scratch/tool.log" >&2; fail "no window within 90 s"; }
 sleep 2 # the first paint
 shown=$(xprop -id "$window" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
 [ "$shown" = "$caption" ] || fail "caption \"$shown\", expected \"$caption\""
@@ -48,8 +48,8 @@ is_green() { c=$(lamp_colour "$1"); r=$((0x$(echo "$c" | cut -c1-2))); g=$((0x$(
 
 # 单次 at its place in the design (400, 412); 读地址 at (520, 92).
 xdotool mousemove --window "$window" 400 412 click 1
-wait_for 300 grep -q '^rx 01 03 00 00 00 05 85 C9 00$' "$scratch/sim.log" || { cat "$scratch/sim.log" >&2; fail "no poll on the line"; }
-wait_for 300 grep -q '^tx 01 03 0A 09 C4 17 70' "$scratch/sim.log" || fail "the sensor did not answer"
+wait_for 30 grep -q '^rx 01 03 00 00 00 05 85 C9 00$' "$scratch/sim.log" || { cat "$scratch/sim.log" >&2; fail "no poll on the line"; }
+wait_for 30 grep -q '^tx 01 03 0A 09 C4 17 70' "$scratch/sim.log" || fail "the sensor did not answer"
 echo "ok   单次: 01 03 00 00 00 05 85 C9 00 on the line, the sensor answered"
 sleep 2
 import -window root "$shots/windows-after-poll.png"
@@ -57,8 +57,8 @@ is_green windows-after-poll.png || fail "lamp $(lamp_colour windows-after-poll.p
 echo "ok   lamp green after the reply"
 
 xdotool mousemove --window "$window" 520 92 click 1
-wait_for 300 grep -q '^rx FA 03 00 00 00 01 91 81$' "$scratch/sim.log" || fail "no address query on the line"
-wait_for 300 grep -q '^tx 01 03 02 00 01' "$scratch/sim.log" || fail "the sensor did not answer the address query"
+wait_for 30 grep -q '^rx FA 03 00 00 00 01 91 81$' "$scratch/sim.log" || fail "no address query on the line"
+wait_for 30 grep -q '^tx 01 03 02 00 01' "$scratch/sim.log" || fail "the sensor did not answer the address query"
 sleep 2
 import -window root "$shots/windows-after-address.png"
 is_green windows-after-address.png || fail "lamp not green after the address reply"

@@ -1,19 +1,9 @@
 # Sourced by the Windows end-to-end drivers: the simulated sensor on a pseudo-terminal and
 # Wine's COM ports mapped to it. Needs WINEPREFIX and a scratch folder in $scratch.
 
-windows_path() { printf 'Z:%s' "$1" | tr / '\\'; }
-
-# Waits up to $1 tenths of a second for the command after it to succeed.
-wait_for() {
-    limit=$1
-    shift
-    tries=0
-    until "$@" >/dev/null 2>&1; do
-        tries=$((tries + 1))
-        [ "$tries" -lt "$limit" ] || return 1
-        sleep 0.1
-    done
-}
+# windows_path and wait_for
+# shellcheck source=scripts/windows-shell.sh
+. "$(dirname "$0")/../../scripts/windows-shell.sh"
 
 # Starts kv4627s-sim with the given arguments; its port is $scratch/com and its log
 # $scratch/sim.log. The sensor reads commands from its standard input and ends at its end,
@@ -25,7 +15,7 @@ start_sensor() {
     "$sim" "$@" --link "$scratch/com" <"$scratch/commands" >"$scratch/sim.out" 2>"$scratch/sim.log" &
     sim_pid=$!
     exec 3>"$scratch/commands"
-    wait_for 100 test -e "$scratch/com" || { echo "the simulated sensor made no port" >&2; exit 1; }
+    wait_for 30 test -e "$scratch/com" || { echo "the simulated sensor made no port" >&2; exit 1; }
 }
 
 # Maps each COMn named to the sensor's port. Wine reads its port mapping when its server
