@@ -4,18 +4,18 @@
 // a row with no byte between. The test raises each error through the control's own
 // QSerialPort, as its backend would.
 //
-// Linux: the sensor on a pseudo-terminal, started here. Windows (under Wine): COM1 mapped to
-// the sensor by tests/windows_endtoend/run-windows-endtoend.sh, which names the sensor's
-// command pipe and the file of its answers.
+// Linux: the sensor on a pseudo-terminal, started here. Windows: COM1 mapped to the sensor by
+// tests/windows_endtoend/run-windows-endtoend.sh under Wine, which names the sensor's command
+// pipe and the file of its answers (built, not yet run there).
 #include "serial/qtcommcontrol.h"
 
 #include <QDeadlineTimer>
-#include <QFile>
 #include <QSerialPort>
 #include <QTest>
-#include <QThread>
 
-#ifndef Q_OS_WIN
+#ifdef Q_OS_WIN
+#include "tests/windows_endtoend/sensorcommands.h"
+#else
 #include <QProcess>
 #include <QTemporaryDir>
 #endif
@@ -28,16 +28,14 @@ const QByteArray kAddressQuery = QByteArray::fromHex("FA03000000019181");
 constexpr int kAddressReplySize = 7;
 constexpr int kReplyLimitMs = 20000; // Wine on a loaded machine
 
-// The simulated sensor's commands ("vanish", "return"), each waited for until the sensor
-// says "ok", without running the event loop: the port must hear of a vanished line only
-// from what the test raises next.
+// The simulated sensor, told to vanish and return. Its commands are waited for without
+// running the event loop: the port must hear of a vanished line only from what the test
+// raises next.
 class SimulatedSensor {
 public:
     bool start() {
 #ifdef Q_OS_WIN
-        m_commands = qEnvironmentVariable("KV_SIM_COMMANDS");
-        m_answers = qEnvironmentVariable("KV_SIM_ANSWERS");
-        return !m_commands.isEmpty() && !m_answers.isEmpty();
+        return m_commands.available();
 #else
         const QString link = m_folder.filePath(QStringLiteral("com"));
         m_process.start(QStringLiteral(KV_SIM_PATH), {QStringLiteral("--link"), link});
@@ -61,18 +59,7 @@ public:
     // Sends the command; true once the sensor acknowledged it.
     bool command(const QString& line) {
 #ifdef Q_OS_WIN
-        const qsizetype seen = answers().size();
-        // A pipe cannot be sought or truncated: opened for reading too, it is neither.
-        QFile commands(m_commands);
-        if (!commands.open(QIODevice::ReadWrite | QIODevice::ExistingOnly) ||
-            commands.write(line.toUtf8() + '\n') < 0)
-            return false;
-        commands.close();
-        QDeadlineTimer deadline(30000);
-        while (answers().size() <= seen && !deadline.hasExpired())
-            QThread::msleep(20);
-        const QStringList now = answers();
-        return now.size() > seen && now.at(seen).startsWith(QLatin1String("ok ") + line);
+        return m_commands.send(line);
 #else
         m_process.write(line.toUtf8() + '\n');
         return answer(30000).startsWith(QLatin1String("ok ") + line);
@@ -81,14 +68,7 @@ public:
 
 private:
 #ifdef Q_OS_WIN
-    QStringList answers() const {
-        QFile file(m_answers);
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QString m_commands;
-    QString m_answers;
+    SensorCommands m_commands;
 #else
     QString answer(int timeoutMs) {
         QDeadlineTimer deadline(timeoutMs);

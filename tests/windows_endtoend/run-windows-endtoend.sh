@@ -16,7 +16,7 @@ finish() {
 }
 trap finish EXIT
 
-start_sensor "$sim" --steady --address 7
+start_sensor "$sim" --steady --address 7 --timestamps
 map_ports COM1 COM12
 
 status=0
