@@ -6,7 +6,7 @@
 //
 // Linux: the sensor on a pseudo-terminal, started here. Windows: COM1 mapped to the sensor by
 // tests/windows_endtoend/run-windows-endtoend.sh under Wine, which names the sensor's command
-// pipe and the file of its answers (built, not yet run there).
+// pipe and the file of its answers (built, not yet run there by CTest).
 #include "serial/qtcommcontrol.h"
 
 #include <QDeadlineTimer>
@@ -223,5 +223,10 @@ bool TestSerialErrors::addressQueryAnswered(QtCommControl& control, EventRecorde
     return reply.size() == kAddressReplySize && reply.mid(1, 3) == QByteArray::fromHex("030200");
 }
 
+#ifdef Q_OS_WIN
+// Under Wine the serial helpers come as a generic Qt plugin, which only a GUI application loads.
+QTEST_MAIN(TestSerialErrors)
+#else
 QTEST_GUILESS_MAIN(TestSerialErrors)
+#endif
 #include "tst_serialerrors.moc"
