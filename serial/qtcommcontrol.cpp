@@ -11,12 +11,9 @@
 #ifdef Q_OS_UNIX
 #include <poll.h>
 #endif
-
-namespace {
-// Read or write errors in a row, with no byte arriving in between, after which the device is
-// taken as gone even where the line itself cannot tell.
-constexpr int kErrorsBeforeGivingUp = 50;
-} // namespace
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 QtCommControl::QtCommControl(QObject* parent)
     : CommControl(parent),
@@ -327,41 +324,75 @@ void QtCommControl::onError(QSerialPort::SerialPortError error) {
     switch (error) {
     case QSerialPort::ReadError:
     case QSerialPort::WriteError:
-        // A read finds nothing, and reports an error, when the input was discarded between
-        // the arrival notice and the read: the line is fine, so carry on.
-        if (!deviceGone() && ++m_errorsWithoutData < kErrorsBeforeGivingUp) {
-            m_port.clearError();
-            break;
-        }
-        [[fallthrough]];
-    case QSerialPort::PermissionError:
-        // Once the port is open, "access denied" comes only from a failed read or wait:
-        // Windows ends the I/O of a pulled USB adapter so, and QSerialPort passes that one
-        // through as it is where it turns the others into a resource error.
-        [[fallthrough]];
     case QSerialPort::ResourceError:
-        // The device has gone (adapter unplugged, other end of a pty closed). QSerialPort
-        // would repeat the error from its read notifier at full speed while the port
-        // stays open; closing it here is what stops that.
+    case QSerialPort::PermissionError:
+    case QSerialPort::UnknownError:
+        break;
+    default:
+        return; // a setting the line refused, already answered by the call that made it
+    }
+    // No kind of error tells a pulled adapter from a live port. QSerialPort reports a pulled
+    // adapter on Windows as a resource error (the driver ends the pending wait or read with
+    // "operation aborted", "device removed" or "bad command"), as a permission error when a
+    // completion says "access denied", or an unknown one for a driver's own code; on Linux
+    // as a read error (the hung-up line reads as empty). A live port gives the same kinds:
+    // a purge ends a pending read as aborted, a read finds the input discarded since its
+    // notice. So the device itself is asked, and a live one gets a budget of errors.
+    if (deviceGone() || ++m_errorsWithoutData >= kErrorsBeforeGivingUp ||
+        !resumeAfterError(error)) {
+        // Closing also stops QSerialPort repeating the error at full speed from its read
+        // notifier, which it does on Linux while the port stays open.
         m_lastError = m_port.errorString();
         closePort();
         m_events.post(kCommEventDeviceLost);
-        break;
-    default:
-        break;
     }
 }
 
-// A hung-up or failed line shows in the descriptor's state at once, without waiting.
+// Whether the device behind the open port has gone (adapter pulled, other end of a pty
+// closed), asked without waiting.
 bool QtCommControl::deviceGone() const {
 #ifdef Q_OS_UNIX
     pollfd line{static_cast<int>(m_port.handle()), POLLIN, 0};
     if (::poll(&line, 1, 0) < 0)
         return true;
     return (line.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+#elif defined(Q_OS_WIN)
+    // Once its device is removed, every request on the handle fails.
+    DWORD errors = 0;
+    COMSTAT status{};
+    return ::ClearCommError(m_port.handle(), &errors, &status) == 0;
 #else
     return true;
 #endif
+}
+
+// Keeps a live port working after an error: false if it could not.
+bool QtCommControl::resumeAfterError(QSerialPort::SerialPortError error) {
+    m_port.clearError();
+#ifdef Q_OS_WIN
+    // QSerialPort's Windows backend stops its overlapped I/O at the first failed one: no
+    // further wait, read or write is started until the port is opened again.
+    Q_UNUSED(error);
+    m_closing = true;
+    m_port.close();
+    m_closing = false;
+    if (!m_port.open(QIODevice::ReadWrite) || !applySettings(m_settings))
+        return false;
+    m_driver.opened();
+    wakeForMissingBytes();
+#else
+    // After a resource error QSerialPort stops watching the line until the next read.
+    if (error == QSerialPort::ResourceError) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_port.isOpen())
+                    onReadyRead();
+            },
+            Qt::QueuedConnection);
+    }
+#endif
+    return true;
 }
 
 // Qt 6 no longer reports parity, framing or break conditions. Linux drivers of real UARTs

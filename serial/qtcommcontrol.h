@@ -17,6 +17,9 @@ public:
     // Input that overflowed the buffer; reported once until the buffer is read or emptied.
     static constexpr int kCommEventRxOver = 1008;
     static constexpr qsizetype kInputCapacity = 64 * 1024;
+    // Read or write errors in a row, with no byte arriving in between, after which the
+    // device is taken as gone even where it still answers as present.
+    static constexpr int kErrorsBeforeGivingUp = 50;
 
     explicit QtCommControl(QObject* parent = nullptr);
     ~QtCommControl() override;
@@ -60,12 +63,14 @@ private:
     void wakeForMissingBytes();
     void onError(QSerialPort::SerialPortError error);
     bool deviceGone() const;
+    bool resumeAfterError(QSerialPort::SerialPortError error);
     void closePort();
     bool receiveDue() const;
     void postReceiveIfDue();
     void takeLineErrorCounts(bool report);
 
-    QSerialPort m_port;
+    // A child, so that a test can find it and raise its errors on a real port.
+    QSerialPort m_port{this};
     int m_portNumber = 1;
     LineSettings m_settings;
     int m_inputLen = 0;

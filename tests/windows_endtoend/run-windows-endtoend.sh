@@ -1,6 +1,7 @@
 #!/bin/sh
-# Runs the Windows end-to-end test under Wine: the simulated sensor on a pseudo-terminal, Wine's
-# COM1 and COM12 mapped to it, the modem-line preload and the completions plugin.
+# Runs a Windows test of the serial port under Wine (the end-to-end test, the serial control's
+# errors): the simulated sensor on a pseudo-terminal, Wine's COM1 and COM12 mapped to it, the
+# modem-line preload and the completions plugin.
 #   run-windows-endtoend.sh <wine runner> <test .exe> <kv4627s-sim> <ptymodemlines.so> <plugin folder>
 set -eu
 runner=$1 test_exe=$2 sim=$3 modemlines=$4 plugins=$5
@@ -15,11 +16,14 @@ finish() {
 }
 trap finish EXIT
 
-start_sensor "$sim" --steady --address 7
+start_sensor "$sim" --steady --address 7 --timestamps
 map_ports COM1 COM12
 
 status=0
-QTEST_FUNCTION_TIMEOUT=120000 KV_SIM_LOG=$(windows_path "$scratch/sim.log") QT_PLUGIN_PATH=$(windows_path "$plugins") \
+# The sensor's log, its command pipe and its answers to commands, as Windows paths.
+QTEST_FUNCTION_TIMEOUT=120000 KV_SIM_LOG=$(windows_path "$scratch/sim.log") \
+    KV_SIM_COMMANDS=$(windows_path "$scratch/commands") KV_SIM_ANSWERS=$(windows_path "$scratch/sim.out") \
+    QT_PLUGIN_PATH=$(windows_path "$plugins") \
     QT_QPA_GENERIC_PLUGINS=kvwinecommcompletions LD_PRELOAD=$modemlines \
     "$runner" "$test_exe" || status=$?
 if [ "$status" -ne 0 ]; then
