@@ -9,6 +9,8 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -69,25 +71,25 @@ void TestScreenReader::toldOncePerChange() {
         g_told = nullptr;
     });
 
-    session::Run(w, u"poll"_s);
-    QCOMPARE(told.size(), 1);
-    session::Run(w, u"reply 01 03 02 09 C4 BF 87"_s);
-    QCOMPARE(told.size(), 2);
-    session::Run(w, u"poll stopped by an input check"_s);
-    QCOMPARE(told.size(), 2);
-    session::Run(w, u"address query"_s);
-    QCOMPARE(told.size(), 3);
-    session::Run(w, u"reply 05 03 02 00 05 89 87"_s);
-    QCOMPARE(told.size(), 4);
-    session::Run(w, u"address query"_s);
-    QCOMPARE(told.size(), 5);
-    session::Run(w, u"reply 05 03 02 00 05 89 87"_s);
-    QCOMPARE(told.size(), 6);
-    session::Run(w, u"poll kept silent by the count check"_s);
-    QCOMPARE(told.size(), 7);
-    // The box was empty already; the closed port is news all the same.
-    session::Run(w, u"poll on a closed port"_s);
-    QCOMPARE(told.size(), 8);
+    // Each step and whether the received box had news for a screen reader.
+    const QList<std::pair<QString, bool>> steps{
+        {u"poll"_s, true},
+        {u"reply 01 03 02 09 C4 BF 87"_s, true},
+        {u"poll stopped by an input check"_s, false},
+        {u"address query"_s, true},
+        {u"reply 05 03 02 00 05 89 87"_s, true},
+        {u"address query"_s, true},
+        {u"reply 05 03 02 00 05 89 87"_s, true},
+        {u"poll kept silent by the count check"_s, true},
+        // The box was empty already; the closed port is news all the same.
+        {u"poll on a closed port"_s, true},
+    };
+    qsizetype expected = 0;
+    for (const auto& [step, news] : steps) {
+        session::Run(w, step);
+        expected += news ? 1 : 0;
+        QVERIFY2(told.size() == expected, qPrintable(step));
+    }
 }
 
 void TestScreenReader::readOverAtSpi_data() {
