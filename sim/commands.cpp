@@ -78,14 +78,7 @@ void Simulator::onCommandLine(const std::string& line) {
     } else if (command == "set") {
         setCommand(words);
     } else if (command == "status") {
-        const double seconds = static_cast<double>(nowNs() - m_startNs) / 1e9;
-        std::string text = "ok status address " + std::to_string(m_sensor.address()) + " registers";
-        for (int i = 0; i < Sensor::kRegisterCount; ++i) {
-            text += ' ';
-            text += std::to_string(m_sensor.registerValue(i, seconds));
-        }
-        text += " fault " + m_fault.describe();
-        say(text);
+        statusCommand(words);
     } else if (command == "quit") {
         say("ok quit");
         m_quit = true;
@@ -132,20 +125,74 @@ void Simulator::sendCommand(const std::string& command, const std::vector<std::s
     say("ok " + command + " " + std::to_string(size));
 }
 
-void Simulator::setCommand(const std::vector<std::string>& words) {
-    double value = 0;
+// "... at A" at the end of a command picks the sensors at address A (one, unless a write gave
+// two the same address); without it the command is for every sensor on the line.
+std::optional<std::vector<Sensor*>> Simulator::pickSensors(std::vector<std::string>& words) {
+    std::vector<Sensor*> picked;
     long address = 0;
-    if (words.size() == 2 && words[0] == "temp" && parseDouble(words[1], -100, 200, value)) {
-        m_sensor.setTemperature(value);
-    } else if (words.size() == 2 && words[0] == "hum" && parseDouble(words[1], 0, 100, value)) {
-        m_sensor.setHumidity(value);
-    } else if (words.size() == 2 && words[0] == "address" && parseLong(words[1], 1, 247, address)) {
-        m_sensor.setAddress(static_cast<std::uint8_t>(address));
-    } else {
-        say("error set temp C (-100..200) | set hum P (0..100) | set address N (1..247)");
+    const bool named = words.size() >= 2 && words[words.size() - 2] == "at";
+    if (named && !parseLong(words.back(), 1, 247, address)) {
+        say("error 'at' needs a sensor's address, 1..247");
+        return std::nullopt;
+    }
+    for (Sensor& sensor : m_bus.sensors())
+        if (!named || sensor.address() == address)
+            picked.push_back(&sensor);
+    if (picked.empty()) {
+        say("error no sensor at address " + words.back());
+        return std::nullopt;
+    }
+    if (named)
+        words.resize(words.size() - 2);
+    return picked;
+}
+
+void Simulator::statusCommand(std::vector<std::string> words) {
+    const std::optional<std::vector<Sensor*>> sensors = pickSensors(words);
+    if (!sensors)
+        return;
+    if (!words.empty()) {
+        say("error status takes no arguments but 'at A'");
         return;
     }
-    say("ok set " + words[0] + " " + words[1]);
+    const double seconds = static_cast<double>(nowNs() - m_startNs) / 1e9;
+    std::string text = "ok status";
+    for (const Sensor* sensor : *sensors) {
+        text += " address " + std::to_string(sensor->address()) + " registers";
+        for (int i = 0; i < Sensor::kRegisterCount; ++i)
+            text += ' ' + std::to_string(sensor->registerValue(i, seconds));
+    }
+    text += " fault " + m_fault.describe();
+    say(text);
+}
+
+void Simulator::setCommand(std::vector<std::string> words) {
+    const std::string command = "set " + joinWords(words);
+    const std::optional<std::vector<Sensor*>> sensors = pickSensors(words);
+    if (!sensors)
+        return;
+    double value = 0;
+    long address = 0;
+    const double seconds = static_cast<double>(nowNs() - m_startNs) / 1e9;
+    if (words.size() == 2 && words[0] == "temp" && parseDouble(words[1], -100, 200, value)) {
+        for (Sensor* sensor : *sensors)
+            sensor->moveTemperature(value, seconds);
+    } else if (words.size() == 2 && words[0] == "hum" && parseDouble(words[1], 0, 100, value)) {
+        for (Sensor* sensor : *sensors)
+            sensor->moveHumidity(value, seconds);
+    } else if (words.size() == 2 && words[0] == "address" && parseLong(words[1], 1, 247, address)) {
+        if (sensors->size() > 1) {
+            say("error several sensors would share address " + words[1] +
+                ": say which with 'set address N at A'");
+            return;
+        }
+        sensors->front()->setAddress(static_cast<std::uint8_t>(address));
+    } else {
+        say("error set temp C (-100..200) | set hum P (0..100) | set address N (1..247), each "
+            "for one sensor with 'at A'");
+        return;
+    }
+    say("ok " + command);
 }
 
 } // namespace sim

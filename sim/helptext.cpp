@@ -10,12 +10,21 @@ pseudo-terminal and prints the path of its slave side as the first line on stdou
 path as the serial port.
 
 Options:
-  --address N       bus address of the sensor, 1..247 (default 1); it also answers 250
+  --address N       bus address of the sensor, 1..247 (default 1); it also answers 250.
+                    Several different ones, e.g. 3,7,12: that many sensors on one line
+  --baud N          serve at N only, from the start (2400, 4800, 9600 or 19200); register 4
+                    reads N. Without it the sensor answers at whatever rate the port is set to
+  --garble          a request at a rate the sensor does not serve gets junk instead of silence
+                    (see Baud rate below)
   --device PATH     serve on this existing serial device instead of a new pseudo-terminal
   --link PATH       also create a symbolic link PATH to the port (removed on exit)
-  --steady          keep temperature and humidity fixed (no drift), for repeatable replies
+  --steady          no slow wander (drift) of temperature and humidity, for repeatable replies
   --temp C          raw temperature in degrees Celsius (default 25.00)
   --hum P           raw relative humidity in percent (default 60.00)
+  --tau S           time constant in seconds with which "set temp" and "set hum" move the
+                    true value toward the new one (default 0: at once)
+  --noise-temp SD   gaussian measurement noise, standard deviation in degrees Celsius
+  --noise-hum SD    the same for relative humidity, in percent (both default 0)
   --turnaround MS   pause between the end of a request and the reply (default 2 ms)
   --no-pacing       write each reply in one go after the turnaround, not at the line's speed
   --delivery MODEL  how a paced reply reaches the reader of the port (default byte):
@@ -30,7 +39,8 @@ Options:
                     CLOCK_MONOTONIC time in ns at which its last byte was handed to the
                     port (just before that write)
   --fault KIND      fault applied to every reply (as the fault command, e.g. "late 200")
-  --seed N          seed for the random bytes of noise and flood
+  --seed N          seed for the random bytes of noise and flood, and for the measurement
+                    noise: the same seed gives the same noise in each measuring cycle
   --help            show this text
 
 Registers (function 3): 0 temperature x100, 1 humidity x100 (both calibrated: raw + offset),
@@ -40,14 +50,31 @@ register 0 reads as the sensor's address. Function 6 writes 0A00 and 0A02 (offse
 values get a Modbus exception reply; other function codes with a known frame length get
 exception 01; requests for other addresses and broadcasts get no reply.
 
+Readings: the sensor measures once a second. Each reading is the true value as it stands at
+the start of that second, plus the slow wander unless --steady, plus that second's noise
+(--noise-temp, --noise-hum; each sensor its own), plus the offset. The true value starts at
+--temp and --hum; "set temp" and "set hum" move it from where it is toward the new value,
+covering 63 % of the way in --tau seconds and 99 % in 5 x --tau. For repeatable calibration
+runs use --steady with --tau, a small noise and --seed.
+
 Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
 (read from the terminal settings for every request; 9600 when unknown).
 
-Baud rate: until a baud rate is written to 0A04 the sensor answers at whatever rate the port
-is set to. A written rate takes effect as on a real sensor: the reply to the write still goes
-out at the old rate, and from then on the sensor serves at the new rate only; a request that
-comes at another rate gets no reply (on a real line it would arrive garbled), so the tool must
-switch its port to the new rate. With --device the device itself is switched after the reply.
+Baud rate: until a baud rate is written to 0A04 (or given with --baud) the sensor answers at
+whatever rate the port is set to. A written rate takes effect as on a real sensor: the reply to
+the write still goes out at the old rate, and from then on the sensor serves at the new rate
+only, so the tool must switch its port to the new rate. With --device the device itself is
+switched after the reply. A request that comes at another rate gets no reply (on a real line
+it arrives as framing errors). With --garble it gets instead what the port's UART would make
+of the sensor's reply sent at the sensor's rate: every bit sampled at the port's rate, so a
+few bytes of junk of another length whose CRC fails, the same every time; the sensor itself
+takes nothing from such a request (a write changes nothing).
+
+Several sensors: each answers requests to its own address and takes broadcasts. The address
+query at 250 and a write to 250 reach all of them, and they all answer at once: as on a wired
+bus, where a low bit from any driver wins, the port gets the bitwise AND of their replies as
+one frame whose CRC fails (with one sensor it stays the clean reply). A write to 250 is taken
+by every sensor. A fault acts on whatever goes out on the line.
 
 Commands on stdin, one per line, each acknowledged with a line "ok ..." (or "error ...")
 on stdout:
@@ -66,7 +93,10 @@ on stdout:
   flood BYTES       write that many random bytes at once, without pacing
   send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
   set temp C | set hum P | set address N
-  status            print the address and registers 0..4
+                    with several sensors temp and hum set all of them, and address needs
+                    "at A"; "set temp C at A" sets only the sensor at address A
+  status            print the address and registers 0..4 of each sensor in turn ("status at
+                    A": that sensor only)
   quit              exit
 
 Log: every received burst ("rx 01 03 ...") and every reply ("tx ...") goes to stderr.

@@ -3,10 +3,11 @@
 //
 // Where things are: options.cpp (the command line) and helptext.cpp (--help), commands.cpp
 // (the commands on stdin), fault.cpp (the faults, parsed and applied), sensor.cpp (registers
-// and answers), rtu.cpp (CRC and framing), line.cpp (the pty or device and its link),
-// transmitter.cpp (replies paced on the line), delivery.cpp with bytedelivery.cpp,
-// fifodelivery.cpp and usbdelivery.cpp (when the reader gets the bytes), simulator.cpp (the
-// main loop).
+// and answers), quantity.cpp (settling and noise of a reading), bus.cpp (several sensors on one
+// line, and their collisions), rtu.cpp (CRC and framing), line.cpp (the pty or device and its
+// link), wrongrate.cpp (what a port at another rate makes of a reply), transmitter.cpp (replies
+// paced on the line), delivery.cpp with bytedelivery.cpp, fifodelivery.cpp and usbdelivery.cpp
+// (when the reader gets the bytes), simulator.cpp (the main loop).
 
 #ifndef __linux__
 #error "kv4627s-sim needs Linux: it serves the sensor on a pseudo-terminal made with openpty()"

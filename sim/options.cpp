@@ -16,6 +16,24 @@ int usageError(const std::string& message) {
     return 2;
 }
 
+bool parseAddresses(const std::string& text, std::vector<std::uint8_t>& addresses) {
+    std::vector<std::uint8_t> parsed;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', from);
+        long address = 0;
+        if (!parseLong(text.substr(from, comma - from), 1, 247, address) ||
+            std::find(parsed.begin(), parsed.end(), address) != parsed.end())
+            return false;
+        parsed.push_back(static_cast<std::uint8_t>(address));
+        if (comma == std::string::npos)
+            break;
+        from = comma + 1;
+    }
+    addresses = std::move(parsed);
+    return true;
+}
+
 } // namespace
 
 std::optional<int> parseOptions(int argc, char** argv, Options& options) {
@@ -34,6 +52,8 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             return 0;
         } else if (arg == "--steady") {
             options.steady = true;
+        } else if (arg == "--garble") {
+            options.garble = true;
         } else if (arg == "--timestamps") {
             options.timestamps = true;
         } else if (arg == "--no-pacing") {
@@ -45,8 +65,15 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                 return usageError("--delivery needs byte, fifo, usb1 or usb16");
             options.delivery = *delivery;
         } else if (arg == "--address") {
-            if (!value(text) || !parseLong(text, 1, 247, options.address))
-                return usageError("--address needs a number from 1 to 247");
+            if (!value(text) || !parseAddresses(text, options.addresses))
+                return usageError("--address needs a number from 1 to 247, or several different "
+                                  "ones separated by commas (3,7,12)");
+        } else if (arg == "--baud") {
+            long baud = 0;
+            if (!value(text) || !parseLong(text, 2400, 19200, baud) ||
+                (baud != 2400 && baud != 4800 && baud != 9600 && baud != 19200))
+                return usageError("--baud needs 2400, 4800, 9600 or 19200");
+            options.baud = static_cast<int>(baud);
         } else if (arg == "--device") {
             if (!value(options.device) || options.device.empty())
                 return usageError("--device needs a path");
@@ -59,6 +86,17 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--hum") {
             if (!value(text) || !parseDouble(text, 0, 100, options.humidity))
                 return usageError("--hum needs a relative humidity from 0 to 100");
+        } else if (arg == "--tau") {
+            if (!value(text) || !parseDouble(text, 0, 86400, options.tauSeconds))
+                return usageError("--tau needs seconds from 0 to 86400");
+        } else if (arg == "--noise-temp") {
+            if (!value(text) || !parseDouble(text, 0, 10, options.noiseTemperature))
+                return usageError(
+                    "--noise-temp needs a standard deviation in degrees Celsius, 0 to 10");
+        } else if (arg == "--noise-hum") {
+            if (!value(text) || !parseDouble(text, 0, 20, options.noiseHumidity))
+                return usageError(
+                    "--noise-hum needs a standard deviation in percent humidity, 0 to 20");
         } else if (arg == "--turnaround") {
             if (!value(text) || !parseDouble(text, 0, 10000, options.turnaroundMs))
                 return usageError("--turnaround needs milliseconds from 0 to 10000");

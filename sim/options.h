@@ -3,18 +3,25 @@
 #include "sim/delivery.h"
 #include "sim/fault.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sim {
 
 struct Options {
-    long address = 1;
+    std::vector<std::uint8_t> addresses{1}; // one sensor per address, all on one line
     std::string device;
     std::string link;
+    std::optional<int> baud; // serve at this rate only, from the start
+    bool garble = false;     // a request at another rate gets junk instead of silence
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;
+    double tauSeconds = 0;       // set temp/hum settle with this time constant; 0: at once
+    double noiseTemperature = 0; // standard deviations of the measurement noise, in °C
+    double noiseHumidity = 0;    // and in %RH
     double turnaroundMs = 2.0;
     bool pacing = true;
     Delivery delivery = Delivery::Byte;

@@ -36,8 +36,9 @@ double wave(double seconds, double period, double phase = 0.0) {
 std::uint16_t Sensor::registerValue(int index, double seconds) const {
     // Readings change once a second, like the sensor's own measuring cycle.
     const double t = std::floor(seconds);
-    double temperature = m_temperature;
-    double humidity = m_humidity;
+    const auto cycle = static_cast<std::int64_t>(t);
+    double temperature = m_temperature.trueValue(t) + m_temperature.noise(cycle);
+    double humidity = m_humidity.trueValue(t) + m_humidity.noise(cycle);
     if (!m_steady) {
         temperature += 0.6 * wave(t, 97.0) + 0.15 * wave(t, 11.0);
         humidity += 2.5 * wave(t, 181.0, 0.7) + 0.3 * wave(t, 17.0);
@@ -69,7 +70,7 @@ std::uint8_t Sensor::write(std::uint16_t reg, std::uint16_t value) {
     case 0x0A04:
         if (value != 2400 && value != 4800 && value != 9600 && value != 19200)
             return kIllegalValue;
-        m_baudRate = value;
+        serveOnlyAt(value);
         return 0;
     case 0x0B00:
         if (!validAddress(value))

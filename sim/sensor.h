@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/quantity.h"
 #include "sim/rtu.h"
 
 #include <cstdint>
@@ -18,12 +19,31 @@ public:
 
     std::uint8_t address() const { return m_address; }
     void setAddress(std::uint8_t address) { m_address = address; }
-    // Raw (uncalibrated) readings; with drift on they are the centre of the slow wander.
-    void setTemperature(double celsius) { m_temperature = celsius; }
-    void setHumidity(double percent) { m_humidity = percent; }
+    // Raw (uncalibrated) true values; with drift on they are the centre of the slow wander.
+    // set: at once, as at start-up; move: from `seconds` on, settling with the time constant.
+    void setTemperature(double celsius) { m_temperature.jumpTo(celsius); }
+    void setHumidity(double percent) { m_humidity.jumpTo(percent); }
+    void moveTemperature(double celsius, double seconds) { m_temperature.moveTo(celsius, seconds); }
+    void moveHumidity(double percent, double seconds) { m_humidity.moveTo(percent, seconds); }
+    void setSettling(double tauSeconds) {
+        m_temperature.setTau(tauSeconds);
+        m_humidity.setTau(tauSeconds);
+    }
+    // Standard deviations in °C and %RH; each sensor wants a seed of its own.
+    void setNoise(double celsius, double percent, std::uint64_t seed) {
+        m_temperature.setNoise(celsius, seed * 2);
+        m_humidity.setNoise(percent, seed * 2 + 1);
+    }
     void setSteady(bool steady) { m_steady = steady; }
     std::uint16_t baudRate() const { return m_baudRate; }
-    void setBaudRate(std::uint16_t baud) { m_baudRate = baud; }
+    // Until a rate is written (or given from the start) the sensor answers at whatever rate
+    // the port is set to; after, at that rate only, as a real one does.
+    void serveOnlyAt(std::uint16_t baud) {
+        m_baudRate = baud;
+        m_rateFixed = true;
+    }
+    bool rateFixed() const { return m_rateFixed; }
+    bool servesAt(int baud) const { return !m_rateFixed || baud == m_baudRate; }
 
     // Register 0..4 as the sensor reports it `seconds` after start.
     std::uint16_t registerValue(int index, double seconds) const;
@@ -39,11 +59,12 @@ private:
     std::uint8_t write(std::uint16_t reg, std::uint16_t value);
 
     std::uint8_t m_address = 1;
-    double m_temperature = 25.0;
-    double m_humidity = 60.0;
+    Quantity m_temperature{25.0};
+    Quantity m_humidity{60.0};
     std::int16_t m_temperatureOffset = 0; // × 100, as written to 0A00
     std::int16_t m_humidityOffset = 0;    // × 100, as written to 0A02
     std::uint16_t m_baudRate = 9600;
+    bool m_rateFixed = false;
     bool m_steady = false;
 };
 

@@ -14,15 +14,33 @@ namespace sim {
 
 volatile std::sig_atomic_t g_stop = 0;
 
+namespace {
+
+std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
+    std::vector<Sensor> sensors;
+    for (const std::uint8_t address : options.addresses) {
+        Sensor sensor;
+        sensor.setAddress(address);
+        sensor.setSteady(options.steady);
+        sensor.setTemperature(options.temperature);
+        sensor.setHumidity(options.humidity);
+        sensor.setSettling(options.tauSeconds);
+        // Each sensor its own noise, all of it repeatable under --seed.
+        sensor.setNoise(options.noiseTemperature, options.noiseHumidity,
+                        seed << 8 | sensors.size());
+        if (options.baud)
+            sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
+        sensors.push_back(sensor);
+    }
+    return sensors;
+}
+
+} // namespace
+
 Simulator::Simulator(const Options& options)
-    : m_options(options), m_fault(options.fault),
-      m_random(options.seed ? static_cast<std::mt19937::result_type>(*options.seed)
-                            : std::random_device{}()),
-      m_tx(m_log, options.timestamps) {
-    m_sensor.setAddress(static_cast<std::uint8_t>(options.address));
-    m_sensor.setSteady(options.steady);
-    m_sensor.setTemperature(options.temperature);
-    m_sensor.setHumidity(options.humidity);
+    : m_options(options), m_seed(options.seed.value_or(std::random_device{}())),
+      m_bus(makeSensors(options, m_seed)), m_fault(options.fault),
+      m_random(static_cast<std::mt19937::result_type>(m_seed)), m_tx(m_log, options.timestamps) {
     m_tx.setDelivery(options.delivery);
 }
 
@@ -31,16 +49,6 @@ std::int64_t Simulator::frameGapNs() const {
     return std::max<std::int64_t>(35 * byteNs() / 10, 5'000'000);
 }
 
-namespace {
-
-// A write of the baud rate (0A04) that the sensor took: its reply echoes function 6.
-bool isTakenBaudWrite(const Bytes& request, const Bytes& reply) {
-    return request.size() >= 4 && request[1] == 0x06 && request[2] == 0x0A && request[3] == 0x04 &&
-           reply.size() >= 2 && reply[1] == 0x06;
-}
-
-} // namespace
-
 bool Simulator::openLine() {
     m_framer = RtuFramer();
     m_lineRestUntil = 0;
@@ -48,7 +56,7 @@ bool Simulator::openLine() {
 }
 
 int Simulator::servingBaud() const {
-    return m_writtenBaud.value_or(m_sensor.baudRate());
+    return m_bus.baudRate();
 }
 
 void Simulator::closeLine() {
@@ -83,28 +91,27 @@ void Simulator::readLine(std::int64_t now) {
 void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
     m_log.flushReceived();
     const int lineBaud = m_line.baud();
-    if (m_writtenBaud && *m_writtenBaud != lineBaud) {
-        // On a real line the bytes would arrive as framing errors: nothing the sensor can read.
-        m_log.line("-- request at " + std::to_string(lineBaud) + " baud, the sensor serves at " +
-                   std::to_string(*m_writtenBaud) + ": no reply");
-        return;
-    }
     const double seconds = static_cast<double>(arrival - m_startNs) / 1e9;
-    std::optional<Bytes> reply = m_sensor.handle(request, seconds);
-    if (!reply)
-        return;
+    Bus::Answer answer = m_bus.answer(request, seconds, lineBaud, m_options.garble);
+    for (const std::string& note : answer.notes)
+        m_log.line(note);
+    std::optional<Bytes>& reply = answer.reply;
 
     Transmitter::Outgoing out;
-    out.paced = m_options.pacing;
-    out.baud = lineBaud; // a reply goes out at the rate its request came in
-    if (isTakenBaudWrite(request, *reply)) {
-        const int newBaud = m_sensor.baudRate();
-        m_writtenBaud = newBaud;
+    if (answer.newBaud) {
+        const int newBaud = *answer.newBaud;
         out.whenSent = [this, newBaud] {
             m_line.setDeviceBaud(newBaud);
             m_log.line("-- now serving at " + std::to_string(newBaud) + " baud");
         };
     }
+    if (!reply) {
+        if (out.whenSent)
+            out.whenSent(); // a broadcast write: no reply to wait for
+        return;
+    }
+    out.paced = m_options.pacing;
+    out.baud = lineBaud; // a reply goes out at the rate its request came in
     out.start = arrival + static_cast<std::int64_t>(m_options.turnaroundMs * 1e6);
     std::string note;
     if (!applyFault(m_fault, request, arrival, m_random, *reply, out.start, note)) {
@@ -131,9 +138,14 @@ int Simulator::run() {
         return 1;
     m_startNs = nowNs();
     say(m_line.path());
-    m_log.line("kv4627s-sim: sensor at address " + std::to_string(m_sensor.address()) + " on " +
-               m_line.path() + (m_options.link.empty() ? "" : " (link " + m_options.link + ")") +
-               ", fault " + m_fault.describe() + ", delivery " + deliveryName(m_tx.delivery()));
+    std::string addresses;
+    for (const Sensor& sensor : m_bus.sensors())
+        addresses += (addresses.empty() ? "" : ", ") + std::to_string(sensor.address());
+    m_log.line(std::string("kv4627s-sim: ") +
+               (m_bus.sensors().size() == 1 ? "sensor at address " : "sensors at addresses ") +
+               addresses + " on " + m_line.path() +
+               (m_options.link.empty() ? "" : " (link " + m_options.link + ")") + ", fault " +
+               m_fault.describe() + ", delivery " + deliveryName(m_tx.delivery()));
 
     sigset_t unblocked;
     sigemptyset(&unblocked);

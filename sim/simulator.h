@@ -1,11 +1,11 @@
 #pragma once
 
+#include "sim/bus.h"
 #include "sim/fault.h"
 #include "sim/line.h"
 #include "sim/log.h"
 #include "sim/options.h"
 #include "sim/rtu.h"
-#include "sim/sensor.h"
 #include "sim/transmitter.h"
 
 #include <csignal>
@@ -41,10 +41,13 @@ private:
     void readCommands();
     void onCommandLine(const std::string& line);
     void sendCommand(const std::string& command, const std::vector<std::string>& words);
-    void setCommand(const std::vector<std::string>& words);
+    std::optional<std::vector<Sensor*>> pickSensors(std::vector<std::string>& words);
+    void statusCommand(std::vector<std::string> words);
+    void setCommand(std::vector<std::string> words);
 
     Options m_options;
-    Sensor m_sensor;
+    std::uint64_t m_seed; // --seed, or a random one
+    Bus m_bus;
     RtuFramer m_framer;
     Fault m_fault;
     std::mt19937 m_random;
@@ -55,9 +58,6 @@ private:
     Transmitter m_tx;
     std::int64_t m_lineRestUntil = 0; // after a read error, before the line is tried again
     std::int64_t m_lastRx = 0;
-    // Until a baud rate is written the sensor answers at whatever rate the port is set to;
-    // after the write, only at the written rate.
-    std::optional<int> m_writtenBaud;
 
     bool m_stdinOpen = true;
     std::string m_stdinBuffer;

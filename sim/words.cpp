@@ -38,4 +38,11 @@ std::vector<std::string> splitWords(const std::string& line) {
     return words;
 }
 
+std::string joinWords(const std::vector<std::string>& words) {
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
+}
+
 } // namespace sim

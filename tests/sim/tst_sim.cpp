@@ -9,12 +9,15 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSerialPort>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cmath>
 #include <csignal>
+#include <optional>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +34,8 @@ const QByteArray kPoll = QByteArray::fromHex("01 03 00 00 00 05 85 C9 00");
 const QByteArray kPollReply = QByteArray::fromHex("01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41");
 const QByteArray kAddressQuery = QByteArray::fromHex("FA 03 00 00 00 01 91 81");
 const QByteArray kAddressReply = QByteArray::fromHex("01 03 02 00 01 79 84");
+const QStringList kThreeSensors{QStringLiteral("--steady"), QStringLiteral("--address"),
+                                QStringLiteral("3,7,12")};
 
 QByteArray hex(const char* text) {
     return QByteArray::fromHex(text);
@@ -144,6 +149,20 @@ QByteArray transact(QSerialPort& port, const QByteArray& request, int replyLengt
     return readBytes(port, replyLength);
 }
 
+// Temperature and humidity in hundredths, read with the tool's poll at `address`; nothing when
+// no clean reply came.
+std::optional<std::pair<int, int>> readings(QSerialPort& port, quint8 address = 1) {
+    QByteArray request(1, static_cast<char>(address));
+    const QByteArray reply = transact(port, withCrc(request + hex("03 00 00 00 05")), 15);
+    if (reply.size() != 15 || withCrc(reply.left(13)) != reply)
+        return std::nullopt;
+    auto word = [&](int at) {
+        return static_cast<int>(static_cast<qint16>(static_cast<quint8>(reply[at]) << 8 |
+                                                    static_cast<quint8>(reply[at + 1])));
+    };
+    return std::pair<int, int>(word(3), word(5));
+}
+
 // The byte counts at which the reads of a raw reader of the pty ended, from writing the request
 // until `total` bytes have come: each is where one delivery ended (or several, when the reader
 // was slow and found more than one waiting).
@@ -190,6 +209,8 @@ private slots:
     void calibrationChangesNextRead();
     void addressChange();
     void readingsDrift();
+    void settles();
+    void noiseHasItsDeviation();
     void pacing_data();
     void pacing();
     void delivery_data();
@@ -205,6 +226,13 @@ private slots:
     void badOptions();
     void baudWrite_data();
     void baudWrite();
+    void servesOneRate_data();
+    void servesOneRate();
+    void severalSensors_data();
+    void severalSensors();
+    void writeAt250ReachesEverySensor();
+    void commandsPickSensors_data();
+    void commandsPickSensors();
     void vanishGivesPortError();
     void returnsAfterVanish();
     void linkSurvivesReopenAndEnds_data();
@@ -329,6 +357,120 @@ void TestSim::readingsDrift() {
     std::pair<int, int> later;
     QTRY_VERIFY_WITH_TIMEOUT((later = registers()).first != first.first, 15000);
     QVERIFY(later.first >= 2400 && later.first <= 2600);
+}
+
+// "set temp" and "set hum" move the true values exponentially with --tau, seen once a second:
+// every reading lies between the curve at the earliest and at the latest time its measuring
+// cycle can have begun since the command, so it is 63 % of the way after tau, and it ends at
+// the new value. Temperature rises while humidity falls.
+void TestSim::settles() {
+    const double tau = 4.0;
+    Sim sim;
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--tau"), QString::number(tau)}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    QElapsedTimer clock;
+    clock.start();
+    const double written = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    QCOMPARE(sim.command(QStringLiteral("set temp 35")), QStringLiteral("ok set temp 35"));
+    QCOMPARE(sim.command(QStringLiteral("set hum 40")), QStringLiteral("ok set hum 40"));
+    const double acknowledged = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+    struct Course {
+        const char* name;
+        double from, to;
+    };
+    const Course courses[] = {{"temperature", 2500, 3500}, {"humidity", 6000, 4000}};
+    auto curve = [&](const Course& c, double t) {
+        return c.to + (c.from - c.to) * std::exp(-std::max(t, 0.0) / tau);
+    };
+    std::pair<int, int> last;
+    int checked = 0;
+    for (;;) {
+        const double sent = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        const auto values = readings(port);
+        const double received = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        QVERIFY(values);
+        last = *values;
+        // The cycle began at most a second before the request reached the sensor.
+        const double earliest = sent - acknowledged - 1.0;
+        const double latest = received - written;
+        const int read[] = {values->first, values->second};
+        for (int i = 0; i < 2; ++i) {
+            const double a = curve(courses[i], earliest);
+            const double b = curve(courses[i], latest);
+            QVERIFY2(read[i] >= std::min(a, b) - 1 && read[i] <= std::max(a, b) + 1,
+                     qPrintable(QStringLiteral("%1 %2 at %3..%4 s, expected %5..%6")
+                                    .arg(QLatin1String(courses[i].name))
+                                    .arg(read[i])
+                                    .arg(earliest, 0, 'f', 2)
+                                    .arg(latest, 0, 'f', 2)
+                                    .arg(std::min(a, b), 0, 'f', 1)
+                                    .arg(std::max(a, b), 0, 'f', 1)));
+        }
+        ++checked;
+        if (earliest > 5 * tau)
+            break;
+        QTest::qWait(200);
+    }
+    qInfo("%d readings on the curve; the last %d and %d", checked, last.first, last.second);
+    // Five time constants on, less than 1 % of the step remains.
+    QVERIFY(std::abs(last.first - 3500) <= 10);
+    QVERIFY(std::abs(last.second - 4000) <= 20);
+}
+
+// Six sensors, each with noise of its own: their readings over a few seconds scatter about the
+// true values with the deviations given, temperature and humidity each with its own.
+void TestSim::noiseHasItsDeviation() {
+    const double temperatureSd = 0.1;
+    const double humiditySd = 0.5;
+    Sim sim;
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"),
+                   QStringLiteral("1,2,3,4,5,6"), QStringLiteral("--noise-temp"),
+                   QString::number(temperatureSd), QStringLiteral("--noise-hum"),
+                   QString::number(humiditySd), QStringLiteral("--seed"), QStringLiteral("4627")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    QList<double> temperatures;
+    QList<double> humidities;
+    int roundsWithDifferences = 0;
+    for (int round = 0; round < 6; ++round) {
+        QSet<int> seen;
+        for (quint8 address = 1; address <= 6; ++address) {
+            const auto values = readings(port, address);
+            QVERIFY(values);
+            temperatures << values->first / 100.0;
+            humidities << values->second / 100.0;
+            seen << values->first;
+        }
+        roundsWithDifferences += seen.size() > 1;
+        QTest::qWait(1200); // the next measuring cycle
+    }
+    auto meanAndSd = [](const QList<double>& values) {
+        double sum = 0;
+        for (double v : values)
+            sum += v;
+        const double mean = sum / static_cast<double>(values.size());
+        double squares = 0;
+        for (double v : values)
+            squares += (v - mean) * (v - mean);
+        return std::pair<double, double>(
+            mean, std::sqrt(squares / static_cast<double>(values.size() - 1)));
+    };
+    const auto [temperatureMean, temperatureSpread] = meanAndSd(temperatures);
+    const auto [humidityMean, humiditySpread] = meanAndSd(humidities);
+    qInfo("%lld readings: temperature %.3f sd %.3f, humidity %.3f sd %.3f",
+          static_cast<long long>(temperatures.size()), temperatureMean, temperatureSpread,
+          humidityMean, humiditySpread);
+    QCOMPARE(roundsWithDifferences, 6); // the sensors do not share their noise
+    // 36 readings estimate a deviation to about 12 %; the bounds are 3 of those off.
+    QVERIFY(temperatureSpread > 0.6 * temperatureSd && temperatureSpread < 1.5 * temperatureSd);
+    QVERIFY(humiditySpread > 0.6 * humiditySd && humiditySpread < 1.5 * humiditySd);
+    QVERIFY(std::abs(temperatureMean - 25.0) < 4 * temperatureSd / 6);
+    QVERIFY(std::abs(humidityMean - 60.0) < 4 * humiditySd / 6);
 }
 
 void TestSim::pacing_data() {
@@ -571,6 +713,22 @@ void TestSim::badOptions_data() {
     QTest::newRow("unknown option") << QStringList{QStringLiteral("--bogus")};
     QTest::newRow("unknown delivery")
         << QStringList{QStringLiteral("--delivery"), QStringLiteral("usb")};
+    QTest::newRow("baud 1200") << QStringList{QStringLiteral("--baud"), QStringLiteral("1200")};
+    QTest::newRow("baud 9601") << QStringList{QStringLiteral("--baud"), QStringLiteral("9601")};
+    QTest::newRow("baud missing") << QStringList{QStringLiteral("--baud")};
+    QTest::newRow("addresses repeated")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7,3")};
+    QTest::newRow("addresses with an empty one")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,,7")};
+    QTest::newRow("addresses ending in a comma")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,")};
+    QTest::newRow("address 248 among others")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,248")};
+    QTest::newRow("tau negative") << QStringList{QStringLiteral("--tau"), QStringLiteral("-1")};
+    QTest::newRow("temperature noise text")
+        << QStringList{QStringLiteral("--noise-temp"), QStringLiteral("x")};
+    QTest::newRow("humidity noise 50")
+        << QStringList{QStringLiteral("--noise-hum"), QStringLiteral("50")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -626,6 +784,172 @@ void TestSim::baudWrite() {
     }
     QCOMPARE(show(transact(port, kPoll, 15)), show(reply));
     QCOMPARE(show(readFor(port, 100)), QString());
+}
+
+void TestSim::servesOneRate_data() {
+    QTest::addColumn<qint32>("sensorBaud");
+    QTest::addColumn<qint32>("portBaud");
+    QTest::addColumn<bool>("garble");
+
+    QTest::newRow("4800 asked at 4800: answers") << 4800 << 4800 << false;
+    QTest::newRow("4800 asked at 9600: silence") << 4800 << 9600 << false;
+    QTest::newRow("4800 asked at 2400: silence") << 4800 << 2400 << false;
+    QTest::newRow("19200 asked at 9600: silence") << 19200 << 9600 << false;
+    QTest::newRow("4800 asked at 9600, garble: junk") << 4800 << 9600 << true;
+    QTest::newRow("4800 asked at 2400, garble: junk") << 4800 << 2400 << true;
+    QTest::newRow("2400 asked at 19200, garble: junk") << 2400 << 19200 << true;
+    QTest::newRow("19200 asked at 2400, garble: junk") << 19200 << 2400 << true;
+}
+
+// --baud: the sensor serves at that rate only from the start. At another rate a request gets
+// nothing, or with --garble a repeatable lump of junk that fails its CRC; either way the
+// sensor takes nothing from it, and at its own rate it answers as usual.
+void TestSim::servesOneRate() {
+    QFETCH(qint32, sensorBaud);
+    QFETCH(qint32, portBaud);
+    QFETCH(bool, garble);
+    QStringList args{QStringLiteral("--steady"), QStringLiteral("--baud"),
+                     QString::number(sensorBaud)};
+    if (garble)
+        args << QStringLiteral("--garble");
+    Sim sim;
+    QVERIFY(sim.start(args));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath(), portBaud));
+
+    const QByteArray offsetWrite = hex("FA 06 0A 00 00 7B DF BA");
+    if (portBaud != sensorBaud) {
+        QByteArray heard[3];
+        const QByteArray requests[] = {kPoll, kPoll, offsetWrite};
+        for (int i = 0; i < 3; ++i) {
+            port.write(requests[i]);
+            heard[i] = readFor(port, 400);
+        }
+        if (!garble) {
+            for (const QByteArray& bytes : heard)
+                QCOMPARE(show(bytes), QString());
+        } else {
+            qInfo("poll heard at %d baud as %s", portBaud, qPrintable(show(heard[0])));
+            for (const QByteArray& bytes : heard) {
+                QVERIFY(!bytes.isEmpty());
+                QVERIFY2(bytes.size() < 4 || withCrc(bytes.left(bytes.size() - 2)) != bytes,
+                         qPrintable(show(bytes)));
+            }
+            QVERIFY(heard[0].size() != kPollReply.size());
+            QCOMPARE(show(heard[1]), show(heard[0]));
+        }
+        QVERIFY(port.setBaudRate(sensorBaud));
+    }
+    // Register 4 reads the rate it serves at; the offset written at the wrong rate was not taken.
+    QByteArray reply = hex("01 03 0A 09 C4 17 70 00 00 00 00");
+    reply.append(static_cast<char>(sensorBaud >> 8)).append(static_cast<char>(sensorBaud & 0xFF));
+    QCOMPARE(show(transact(port, kPoll, 15)), show(withCrc(reply)));
+    QCOMPARE(show(readFor(port, 100)), QString());
+}
+
+void TestSim::severalSensors_data() {
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    QTest::newRow("poll at 3") << withCrc(hex("03 03 00 00 00 05"))
+                               << withCrc(hex("03 03 0A 09 C4 17 70 00 00 00 00 25 80"));
+    QTest::newRow("poll at 7") << withCrc(hex("07 03 00 00 00 05"))
+                               << withCrc(hex("07 03 0A 09 C4 17 70 00 00 00 00 25 80"));
+    QTest::newRow("poll at 12") << withCrc(hex("0C 03 00 00 00 05"))
+                                << withCrc(hex("0C 03 0A 09 C4 17 70 00 00 00 00 25 80"));
+    QTest::newRow("poll at 5: nobody there") << withCrc(hex("05 03 00 00 00 05")) << QByteArray();
+    // 03 03 02 00 03 81 85, 07 03 02 00 07 71 86 and 0C 03 02 00 0C 95 80 at once, ANDed.
+    QTest::newRow("address query: three replies collide")
+        << kAddressQuery << hex("00 03 02 00 00 01 80");
+}
+
+// Each sensor answers its own address; at 250 all three answer at once and the port gets one
+// frame that fails its CRC, then nothing more.
+void TestSim::severalSensors() {
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    Sim sim;
+    QVERIFY(sim.start(kThreeSensors));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    port.write(request);
+    const QByteArray heard = readBytes(port, static_cast<int>(reply.size()));
+    QCOMPARE(show(heard), show(reply));
+    if (request.at(0) == kAddressQuery.at(0))
+        QVERIFY(withCrc(heard.left(heard.size() - 2)) != heard);
+    QCOMPARE(show(readFor(port, 150)), QString());
+}
+
+void TestSim::writeAt250ReachesEverySensor() {
+    Sim sim;
+    QVERIFY(sim.start(kThreeSensors));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.portPath()));
+
+    // The three echoes of the temperature offset 1.23 (from 3, 7 and 12) ANDed: address 00, and
+    // a CRC of none of them.
+    QCOMPARE(show(transact(port, hex("FA 06 0A 00 00 7B DF BA"), 8)),
+             show(hex("00 06 0A 00 00 7B CA 00")));
+    QCOMPARE(show(readFor(port, 150)), QString());
+    QCOMPARE(show(transact(port, withCrc(hex("0C 03 00 00 00 05")), 15)),
+             show(withCrc(hex("0C 03 0A 0A 3F 17 70 00 7B 00 00 25 80"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2623 6000 123 0 9600 address 7 "
+                            "registers 2623 6000 123 0 9600 address 12 registers 2623 6000 123 "
+                            "0 9600 fault none"));
+}
+
+void TestSim::commandsPickSensors_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("answer"); // "error" for any refusal
+    QTest::addColumn<QString>("status"); // the registers of 3, 7 and 12 after it
+
+    const QString untouched = QStringLiteral("3: 2500 6000, 7: 2500 6000, 12: 2500 6000");
+    QTest::newRow("temperature of one")
+        << QStringLiteral("set temp 30 at 7") << QStringLiteral("ok set temp 30 at 7")
+        << QStringLiteral("3: 2500 6000, 7: 3000 6000, 12: 2500 6000");
+    QTest::newRow("humidity of all")
+        << QStringLiteral("set hum 45.5") << QStringLiteral("ok set hum 45.5")
+        << QStringLiteral("3: 2500 4550, 7: 2500 4550, 12: 2500 4550");
+    QTest::newRow("address of one")
+        << QStringLiteral("set address 9 at 12") << QStringLiteral("ok set address 9 at 12")
+        << QStringLiteral("3: 2500 6000, 7: 2500 6000, 9: 2500 6000");
+    QTest::newRow("status of one") << QStringLiteral("status at 12")
+                                   << QStringLiteral("ok status address 12 registers 2500 6000 0 "
+                                                     "0 9600 fault none")
+                                   << untouched;
+    QTest::newRow("address of all: refused")
+        << QStringLiteral("set address 9") << QStringLiteral("error") << untouched;
+    QTest::newRow("no sensor at 5")
+        << QStringLiteral("set temp 30 at 5") << QStringLiteral("error") << untouched;
+    QTest::newRow("at without address")
+        << QStringLiteral("set temp 30 at x") << QStringLiteral("error") << untouched;
+}
+
+// With several sensors, a command acts on all of them or on the one named with "at A".
+void TestSim::commandsPickSensors() {
+    QFETCH(QString, command);
+    QFETCH(QString, answer);
+    QFETCH(QString, status);
+    Sim sim;
+    QVERIFY(sim.start(kThreeSensors));
+
+    const QString said = sim.command(command);
+    if (answer == QStringLiteral("error"))
+        QVERIFY2(said.startsWith(QStringLiteral("error ")), qPrintable(said));
+    else
+        QCOMPARE(said, answer);
+    const QString all = sim.command(QStringLiteral("status"));
+    static const QRegularExpression sensor(
+        QStringLiteral("address (\\d+) registers (\\d+) (\\d+)"));
+    QStringList seen;
+    for (auto it = sensor.globalMatch(all); it.hasNext();) {
+        const auto match = it.next();
+        seen << match.captured(1) + QStringLiteral(": ") + match.captured(2) + QLatin1Char(' ') +
+                    match.captured(3);
+    }
+    QCOMPARE(seen.join(QStringLiteral(", ")), status);
 }
 
 void TestSim::vanishGivesPortError() {
