@@ -169,15 +169,24 @@ QSize TrendPlot::minimumSizeHint() const {
     return QSize(fontMetrics().averageCharWidth() * 40, fontMetrics().height() * 9);
 }
 
+int TrendPlot::labelWidth() const {
+    return fontMetrics().horizontalAdvance(u"-000.0"_s) + fontMetrics().averageCharWidth();
+}
+
+QRectF TrendPlot::plotArea() const {
+    const QFontMetrics fm = fontMetrics();
+    return QRectF(labelWidth() + 6, fm.height() * 1.8, width() - 2 * labelWidth() - 12,
+                  height() - fm.height() * 3.4);
+}
+
 void TrendPlot::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(rect(), palette().base());
 
     const QFontMetrics fm = fontMetrics();
-    const int labelWidth = fm.horizontalAdvance(u"-000.0"_s) + fm.averageCharWidth();
-    const QRectF area(labelWidth + 6, fm.height() * 1.8, width() - 2 * labelWidth - 12,
-                      height() - fm.height() * 3.4);
+    const int labelWidth = this->labelWidth();
+    const QRectF area = plotArea();
     if (area.width() < 20 || area.height() < 20)
         return;
 

@@ -21,6 +21,9 @@ public:
     // The right edge: the monotonic time of now and the clock time it stands for.
     void setNow(qint64 nowMs, const QDateTime& clock);
 
+    // Where the readings are drawn, between the axes' labels, in logical pixels.
+    QRectF plotArea() const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -31,6 +34,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    int labelWidth() const;
+
     const TrendHistory* m_history;
     qint64 m_spanMs = 10 * 60 * 1000;
     qint64 m_gapMs = 3000;
