@@ -1,0 +1,60 @@
+#include "assistant/findcommand.h"
+
+#include "assistant/console.h"
+#include "finding/finder.h"
+#include "sensorlink/porttarget.h"
+
+#include <QCoreApplication>
+
+int RunFind(const FindArguments& arguments) {
+    QList<PortTarget> ports;
+    for (const QString& port : arguments.ports)
+        ports.append(ResolvePort(port));
+    if (arguments.ports.isEmpty()) {
+        ports = MappedPorts();
+        if (ports.isEmpty()) {
+            PrintError(QStringLiteral("find: no serial port found (name one with --port)"));
+            return 1;
+        }
+    }
+
+    FindOptions options;
+    if (!arguments.rates.isEmpty()) {
+        // The given rates in Find's own order.
+        options.rates.removeIf([&](int rate) { return !arguments.rates.contains(rate); });
+    }
+    options.sweep =
+        arguments.sweepOnly ? FindOptions::Sweep::Only : FindOptions::Sweep::WhenNoCleanReply;
+    options.extraWait = arguments.extraWait;
+
+    Finder finder;
+    QObject::connect(&finder, &Finder::found, &finder, [](const FoundSensor& sensor) {
+        PrintOut(QStringLiteral("%1 %2 %3 %4")
+                     .arg(sensor.port)
+                     .arg(sensor.baud)
+                     .arg(sensor.address)
+                     .arg(FoundHowText(sensor.how)));
+    });
+    QObject::connect(&finder, &Finder::portProblem, &finder,
+                     [](const QString&, const QString& message) { PrintError(message); });
+    QObject::connect(&finder, &Finder::sweepStarted, &finder, [&](const QString& port) {
+        const SweepTime time = FullSweepTime(options);
+        PrintError(QStringLiteral("%1: no clean reply to the address query; sweeping addresses "
+                                  "%2 to %3 (at most %4 s)")
+                       .arg(port)
+                       .arg(options.firstAddress)
+                       .arg(options.lastAddress)
+                       .arg((time.planned.count() + 999'999) / 1'000'000));
+    });
+    QObject::connect(&finder, &Finder::severalSensors, &finder, [](const QString& port, int count) {
+        PrintError(QStringLiteral("%1: %2 sensors answer on this port; a write to address 250 "
+                                  "would reach them all")
+                       .arg(port)
+                       .arg(count));
+    });
+    QObject::connect(&finder, &Finder::finished, &finder, [](bool) { QCoreApplication::exit(0); });
+    finder.start(ports, options);
+    if (finder.running())
+        QCoreApplication::exec();
+    return finder.results().isEmpty() ? 1 : 0;
+}

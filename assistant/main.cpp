@@ -1,0 +1,30 @@
+#include "assistant/commandline.h"
+#include "assistant/console.h"
+#include "assistant/findcommand.h"
+#include "assistant/logcommand.h"
+#include "assistant/nowindow.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[]) {
+    if (!WantsCommandLine(argc, argv))
+        return RunWithoutCommand(argc, argv);
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("kv4627s-assistant"));
+    const ParsedCommand command = ParseCommandLine(QCoreApplication::arguments());
+    switch (command.kind) {
+    case ParsedCommand::Kind::Find:
+        return RunFind(command.find);
+    case ParsedCommand::Kind::Log:
+        return RunLog(command.log);
+    case ParsedCommand::Kind::Help:
+        PrintOut(UsageText());
+        return 0;
+    case ParsedCommand::Kind::Error:
+        break;
+    }
+    PrintError(QStringLiteral("kv4627s-assistant: %1").arg(command.error));
+    PrintError(UsageText());
+    return 2;
+}

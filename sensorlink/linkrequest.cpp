@@ -1,0 +1,112 @@
+#include "sensorlink/linkrequest.h"
+
+#include "codec/registerread.h"
+#include "codec/replycheck.h"
+#include "codec/requests.h"
+
+namespace {
+
+constexpr std::uint8_t kReadFunction = 3;
+constexpr std::uint8_t kWriteFunction = 6;
+
+LinkRequest FromFrame(const RequestFrame& frame, std::optional<std::uint8_t> replyAddress) {
+    LinkRequest request;
+    request.bytes = frame.Bytes;
+    request.replyAddress = replyAddress;
+    return request;
+}
+
+} // namespace
+
+QString OutcomeText(Outcome outcome, std::optional<std::uint8_t> exceptionCode) {
+    switch (outcome) {
+    case Outcome::Ok:
+        return QStringLiteral("ok");
+    case Outcome::NoReply:
+        return QStringLiteral("no reply");
+    case Outcome::CrcError:
+        return QStringLiteral("CRC error");
+    case Outcome::Exception:
+        return exceptionCode ? QStringLiteral("exception %1").arg(*exceptionCode)
+                             : QStringLiteral("exception");
+    case Outcome::Garbled:
+        return QStringLiteral("garbled");
+    case Outcome::PortLost:
+        return QStringLiteral("port lost");
+    case Outcome::Cancelled:
+        return QStringLiteral("cancelled");
+    }
+    return {};
+}
+
+LinkRequest AddressQueryRequest() {
+    LinkRequest request = FromFrame(BuildAddressQuery(), std::nullopt);
+    request.replySize = 7; // one register
+    return request;
+}
+
+LinkRequest ReadingRequest(std::uint8_t address) {
+    LinkRequest request = FromFrame(BuildRegisterRead(address, 0, 5), address);
+    request.replySize = 5 + 2 * 5;
+    return request;
+}
+
+LinkRequest ProbeRequest(std::uint8_t address) {
+    LinkRequest request = FromFrame(BuildRegisterRead(address, 0, 1), address);
+    request.replySize = 5 + 2;
+    return request;
+}
+
+std::optional<LinkRequest> OffsetWriteRequest(int k, int hundredths) {
+    if (k != 0 && k != 1)
+        return std::nullopt;
+    // Hundredths within the 16-bit range are exact as a float, and so is their hundredth
+    // times 100 after EncodeParameter's rounding.
+    const float value = static_cast<float>(hundredths) / 100.0f;
+    if (!EncodeParameter(k, value) || hundredths < -32768 || hundredths > 32767)
+        return std::nullopt;
+    LinkRequest request = FromFrame(BuildParameterWrite(k, value), std::nullopt);
+    request.replySize = 8; // the request's first six bytes echoed, then the CRC
+    return request;
+}
+
+bool ReplyComplete(const LinkRequest& request, const QByteArray& reply) {
+    const ReplyCheck check = CheckReply(reply, request.bytes);
+    // Without a known size (an unknown function code, or no byte count yet) only the silence
+    // after the last byte or the timeout ends the frame.
+    return check.expectedSize && reply.size() >= *check.expectedSize;
+}
+
+ReplyVerdict JudgeReply(const LinkRequest& request, const QByteArray& reply) {
+    ReplyVerdict verdict;
+    if (reply.isEmpty()) {
+        verdict.outcome = Outcome::NoReply;
+        return verdict;
+    }
+    const ReplyCheck check = CheckReply(reply, request.bytes);
+    verdict.outcome = Outcome::Garbled;
+    // Bytes beyond the frame, a frame cut short, or a function the request did not ask for
+    // are no reply to it: noise, a collision of several sensors, another framing.
+    if (!check.expectedSize || reply.size() != *check.expectedSize ||
+        check.functionMatch != ReplyCheck::Match::Same)
+        return verdict;
+    if (check.crc != ReplyCheck::Crc::Right) {
+        verdict.outcome = Outcome::CrcError;
+        return verdict;
+    }
+    if (request.replyAddress && check.address != request.replyAddress)
+        return verdict; // another device answered
+    verdict.address = check.address;
+    if (check.exception) {
+        verdict.outcome = Outcome::Exception;
+        verdict.exceptionCode = check.exceptionCode;
+        return verdict;
+    }
+    const auto requestFunction = check.requestFunction.value_or(0);
+    if (requestFunction == kReadFunction && reply.size() != request.replySize)
+        return verdict; // a register count the request did not ask for
+    if (requestFunction == kWriteFunction && reply.mid(1, 5) != request.bytes.mid(1, 5))
+        return verdict; // an echo of another write
+    verdict.outcome = Outcome::Ok;
+    return verdict;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+// How one exchange with a sensor ended.
+enum class Outcome {
+    Ok,        // a clean reply from the device asked
+    NoReply,   // nothing arrived within the request's timeout
+    CrcError,  // a frame of the right shape whose CRC is wrong
+    Exception, // a Modbus exception reply (code in exceptionCode)
+    Garbled,   // bytes that make no reply to this request: noise, a collision, another device
+    PortLost,  // the device vanished (cable pulled, adapter unplugged)
+    Cancelled, // ended by the caller before its end
+};
+
+// "ok", "no reply", "CRC error", "exception n", "garbled", "port lost", "cancelled".
+QString OutcomeText(Outcome outcome, std::optional<std::uint8_t> exceptionCode = std::nullopt);
+
+// One request as the link sends it, with what its reply must look like.
+struct LinkRequest {
+    QByteArray bytes;
+    qsizetype replySize = 0; // a full normal reply
+    // The address a clean reply must come from; nullopt for requests to the configuration
+    // address 250, which every sensor answers under its own address.
+    std::optional<std::uint8_t> replyAddress;
+};
+
+// FA 03 00 00 00 01 91 81, the tool's address query.
+LinkRequest AddressQueryRequest();
+// Registers 0..4 (temperature, humidity, both offsets, baud rate) of the device at address.
+LinkRequest ReadingRequest(std::uint8_t address);
+// Register 0 of the device at address: the cheapest question a sensor answers.
+LinkRequest ProbeRequest(std::uint8_t address);
+// The tool's parameter write to address 250: k 0 the temperature offset, 1 the humidity
+// offset, in hundredths. nullopt when the value does not fit the register.
+std::optional<LinkRequest> OffsetWriteRequest(int k, int hundredths);
+
+struct ReplyVerdict {
+    Outcome outcome = Outcome::NoReply;
+    std::optional<std::uint8_t> exceptionCode;
+    std::optional<std::uint8_t> address; // the replying device's, for a clean reply
+};
+
+// Whether the bytes received so far make a whole frame: the size that the function code and
+// byte count call for, as far as they can be read.
+bool ReplyComplete(const LinkRequest& request, const QByteArray& reply);
+
+// What a finished reply means for this request; empty means no reply.
+ReplyVerdict JudgeReply(const LinkRequest& request, const QByteArray& reply);
+
+// One finished exchange.
+struct ExchangeResult {
+    LinkRequest request;
+    QByteArray reply;
+    int baud = 0;
+    ReplyVerdict verdict;
+    std::chrono::milliseconds elapsed{}; // from the request to the end
+};

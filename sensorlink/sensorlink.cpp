@@ -1,0 +1,205 @@
+#include "sensorlink/sensorlink.h"
+
+#include "sensorlink/linetiming.h"
+
+#include "codec/replycheck.h"
+
+namespace {
+
+std::chrono::milliseconds WholeMilliseconds(std::chrono::microseconds us) {
+    return std::chrono::milliseconds{(us.count() + 999) / 1000};
+}
+
+QString OpenErrorText(const QString& device, QSerialPort::SerialPortError error,
+                      const QString& detail) {
+    switch (error) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("%1: no such port").arg(device);
+    case QSerialPort::PermissionError:
+        return QStringLiteral("%1: in use by another program, or not yours to open (%2)")
+            .arg(device, detail);
+    default:
+        return QStringLiteral("%1: cannot open (%2)").arg(device, detail);
+    }
+}
+
+} // namespace
+
+SensorLink::SensorLink(QObject* parent) : QObject(parent) {
+    for (QTimer* timer : {&m_gapTimer, &m_silenceTimer, &m_timeoutTimer}) {
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+    }
+    connect(&m_gapTimer, &QTimer::timeout, this, &SensorLink::writeRequest);
+    connect(&m_silenceTimer, &QTimer::timeout, this, &SensorLink::onSilence);
+    connect(&m_timeoutTimer, &QTimer::timeout, this, &SensorLink::onTimeout);
+    connect(&m_port, &QSerialPort::readyRead, this, &SensorLink::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SensorLink::onError);
+}
+
+SensorLink::~SensorLink() {
+    // No signals from a link that is going away.
+    m_port.disconnect(this);
+    m_port.close();
+}
+
+bool SensorLink::open(const QString& device, int baud) {
+    close();
+    m_device = device;
+    m_baud = baud;
+    m_errorText.clear();
+    if (device.isEmpty()) {
+        m_errorText = QStringLiteral("no port given");
+        return false;
+    }
+    m_port.setPortName(device);
+    m_port.setBaudRate(baud);
+    m_port.setDataBits(QSerialPort::Data8);
+    m_port.setParity(QSerialPort::NoParity);
+    m_port.setStopBits(QSerialPort::OneStop);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        m_errorText = OpenErrorText(device, m_port.error(), m_port.errorString());
+        return false;
+    }
+    m_port.clear(QSerialPort::AllDirections);
+    m_sinceLastByte.invalidate();
+    return true;
+}
+
+void SensorLink::close() {
+    if (m_current)
+        cancel();
+    m_port.close();
+}
+
+bool SensorLink::isOpen() const {
+    return m_port.isOpen();
+}
+
+bool SensorLink::setBaudRate(int baud) {
+    if (busy())
+        return false;
+    if (m_port.isOpen() && !m_port.setBaudRate(baud))
+        return false;
+    m_baud = baud;
+    return true;
+}
+
+bool SensorLink::start(const LinkRequest& request) {
+    if (!m_port.isOpen() || m_current)
+        return false;
+    m_current = request;
+    m_written = false;
+    m_reply.clear();
+    // Whatever came in since the last exchange answers nothing that is asked now.
+    if (const QByteArray stale = m_port.readAll(); !stale.isEmpty())
+        emit frameReceived(stale);
+    m_port.clear(QSerialPort::Input);
+    // Modbus wants the line quiet for 3.5 characters between frames.
+    const auto gap = WholeMilliseconds(SilenceGap(m_baud));
+    if (m_sinceLastByte.isValid() && m_sinceLastByte.elapsed() < gap.count()) {
+        m_gapTimer.start(gap - std::chrono::milliseconds{m_sinceLastByte.elapsed()});
+        return true;
+    }
+    writeRequest();
+    return true;
+}
+
+void SensorLink::writeRequest() {
+    if (!m_current || !m_port.isOpen())
+        return;
+    m_sinceStart.start();
+    m_timeoutTimer.start(
+        ReplyTimeout(m_baud, m_current->bytes.size(), m_current->replySize, m_extraWait));
+    m_written = true;
+    const QByteArray bytes = m_current->bytes;
+    const qint64 written = m_port.write(bytes);
+    m_sinceLastByte.start();
+    emit frameSent(bytes);
+    if (written != bytes.size() && m_current && m_port.isOpen())
+        loseDevice(QStringLiteral("%1: cannot write (%2)").arg(m_device, m_port.errorString()));
+}
+
+void SensorLink::onReadyRead() {
+    const QByteArray data = m_port.readAll();
+    if (data.isEmpty())
+        return;
+    m_sinceLastByte.start();
+    if (!m_current || !m_written) {
+        emit frameReceived(data);
+        return;
+    }
+    m_reply += data;
+    if (ReplyComplete(*m_current, m_reply)) {
+        finish();
+        return;
+    }
+    // A frame whose size is known waits for the rest until the timeout: a USB adapter
+    // delivers a frame in latency-timer packets, with pauses inside it longer than 3.5
+    // characters. Bytes of no known size end at the first such silence.
+    if (CheckReply(m_reply, m_current->bytes).expectedSize)
+        m_silenceTimer.stop();
+    else
+        m_silenceTimer.start(WholeMilliseconds(SilenceGap(m_baud)));
+}
+
+void SensorLink::onSilence() {
+    if (m_current && !m_reply.isEmpty())
+        finish();
+}
+
+void SensorLink::onTimeout() {
+    if (m_current)
+        finish();
+}
+
+void SensorLink::onError(QSerialPort::SerialPortError error) {
+    switch (error) {
+    case QSerialPort::ResourceError:
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+        // A vanished device reports read errors in a storm while the port stays open; only
+        // closing it ends them.
+        if (m_port.isOpen())
+            loseDevice(
+                QStringLiteral("%1: the port is gone (%2)").arg(m_device, m_port.errorString()));
+        break;
+    default:
+        break;
+    }
+}
+
+void SensorLink::loseDevice(const QString& reason) {
+    m_port.close();
+    m_errorText = reason;
+    if (m_current)
+        finish(Outcome::PortLost);
+    emit portLost(reason);
+}
+
+void SensorLink::cancel() {
+    if (m_current)
+        finish(Outcome::Cancelled);
+}
+
+void SensorLink::finish(std::optional<Outcome> forced) {
+    m_gapTimer.stop();
+    m_silenceTimer.stop();
+    m_timeoutTimer.stop();
+    ExchangeResult result;
+    result.request = *m_current;
+    result.reply = m_reply;
+    result.baud = m_baud;
+    result.elapsed = std::chrono::milliseconds{m_written ? m_sinceStart.elapsed() : 0};
+    if (forced)
+        result.verdict.outcome = *forced;
+    else
+        result.verdict = JudgeReply(result.request, result.reply);
+    // Cleared before the signals, so that a slot may start the next exchange.
+    m_current.reset();
+    m_reply.clear();
+    if (!result.reply.isEmpty())
+        emit frameReceived(result.reply);
+    emit finished(result);
+}
