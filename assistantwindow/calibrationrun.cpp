@@ -105,14 +105,41 @@ void CalibrationRun::onWritten(const OffsetWriteResult& result) {
     if (m_phase != Phase::Writing)
         return;
     const Pending done = m_pending.takeFirst();
-    if (result.status != OffsetWriteResult::Status::Verified) {
-        QString text = tr("%1修正值未写入成功：%2").arg(QuantityName(done.k), result.message);
-        if (result.status == OffsetWriteResult::Status::WriteUnconfirmed)
-            text += tr("\n写入可能已被接受，也可能没有；不会自动重写。请先读回修正值再决定。");
-        fail(text);
+    using Status = OffsetWriteResult::Status;
+    const QString name = QuantityName(done.k);
+    switch (result.status) {
+    case Status::Verified:
+        writeNext();
+        return;
+    case Status::Refused:
+        fail(tr("拒绝写入%1修正值：写入前的地址查询没有得到这个传感器（地址 %2）干净的应答（%3）。"
+                "写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。")
+                 .arg(name)
+                 .arg(m_record.address)
+                 .arg(result.message));
+        return;
+    case Status::WriteUnconfirmed:
+        fail(tr("%1修正值已发出，但写入的应答不正确（%2）：可能已写入，也可能没有。"
+                "不会自动重写：请先在“观察”中看修正值再决定。")
+                 .arg(name, result.message));
+        return;
+    case Status::ReadBackDiffers:
+        fail(tr("%1修正值读回与写入的不同（%2）。").arg(name, result.message));
+        return;
+    case Status::ReadBackFailed:
+        fail(tr("%1修正值已写入，但读回没有得到干净的应答（%2）。").arg(name, result.message));
+        return;
+    case Status::PortLost:
+        fail(tr("写入%1修正值时串口断开了（%2）。不会自动重写：接好后请先读回修正值。")
+                 .arg(name, result.message));
+        return;
+    case Status::Cancelled:
+        fail(tr("写入%1修正值已取消。").arg(name));
+        return;
+    case Status::BadValue:
+        fail(tr("%1修正值无法写入寄存器（%2）。").arg(name, result.message));
         return;
     }
-    writeNext();
 }
 
 void CalibrationRun::onPolled() {

@@ -137,6 +137,7 @@ void FindPage::startFind() {
     }
     emit aboutToScan();
     m_found.clear();
+    m_saidSeveral.clear();
     m_results->setRowCount(0);
     m_notice->clear();
     m_progress->setValue(0);
@@ -162,6 +163,7 @@ void FindPage::onFound(const FoundSensor& sensor) {
 }
 
 void FindPage::onSeveralSensors(const QString& port, int count) {
+    m_saidSeveral << port;
     say(tr("%1 上有 %2 个传感器。写入修正值发往地址 "
            "250，会同时写进它们全部：校准前请只接要校准的那一个。")
             .arg(port)
@@ -175,6 +177,12 @@ void FindPage::onPortProblem(const QString& port, const QString& message) {
 void FindPage::onFinished(bool cancelled) {
     m_start->setEnabled(true);
     m_cancel->setEnabled(false);
+    // Also after a cancelled scan: what was seen is enough to forbid a write to 250.
+    for (const FoundSensor& sensor : std::as_const(m_found)) {
+        const int count = sensorsOn(sensor.port);
+        if (count > 1 && !m_saidSeveral.contains(sensor.port))
+            onSeveralSensors(sensor.port, count);
+    }
     if (cancelled) {
         say(tr("查找已取消。"));
         return;

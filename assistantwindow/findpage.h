@@ -60,4 +60,5 @@ private:
     QTableWidget* m_results;
     QLabel* m_notice;
     QList<FoundSensor> m_found;
+    QStringList m_saidSeveral; // ports already said to hold several sensors
 };

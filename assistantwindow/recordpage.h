@@ -35,6 +35,7 @@ public:
     QPushButton* stopLogButton() const { return m_stopLog; }
     QLabel* logState() const { return m_logState; }
     QLineEdit* calibrationFileField() const { return m_calibrationFile; }
+    QPushButton* calibrationFileButton() const { return m_chooseCalibrationFile; }
     QPushButton* reportButton() const { return m_report; }
     QLabel* calibrationState() const { return m_calibrationState; }
 

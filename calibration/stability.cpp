@@ -5,6 +5,10 @@
 
 namespace {
 
+// The sensor measures once a second: a reply or two missed at a fast poll is no gap in what
+// it measured.
+constexpr qint64 kShortestMaxGapMs = 2000;
+
 // The earliest time from which the readings up to now have stayed within the tolerance with
 // no long gap between them; -1 when the newest good reading is already too old (or there is
 // none). Stops once the run reaches back to notBefore, which is all stability needs.
@@ -38,7 +42,7 @@ qint64 SettledSince(const QList<Sample>& samples, qint64 nowMs, qint64 notBefore
 } // namespace
 
 qint64 DefaultMaxGap(qint64 windowMs, qint64 intervalMs) {
-    return std::max(windowMs / 10, 3 * intervalMs);
+    return std::max({windowMs / 10, 3 * intervalMs, kShortestMaxGapMs});
 }
 
 WindowStatistics Statistics(const QList<Sample>& samples) {

@@ -13,8 +13,8 @@ struct StabilityCriteria {
     qint64 maxGapMs = 30 * 1000;
 };
 
-// A tenth of the window, but never less than three polls: one or two missed replies do not
-// restart the wait, a sensor that fell silent does.
+// A tenth of the window, but never less than three polls or two seconds: one or two missed
+// replies do not restart the wait, a sensor that fell silent does.
 qint64 DefaultMaxGap(qint64 windowMs, qint64 intervalMs);
 
 struct WindowStatistics {
