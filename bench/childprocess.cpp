@@ -98,6 +98,19 @@ bool ChildProcess::start(const std::vector<std::string>& argv, const Redirects& 
     return true;
 }
 
+bool ChildProcess::startToFiles(const std::vector<std::string>& argv, const std::string& outPath,
+                                const std::string& errPath,
+                                const std::vector<std::string>& environment) {
+    const int out = CreateForWriting(outPath);
+    const int err = errPath.empty() ? -1 : errPath == outPath ? out : CreateForWriting(errPath);
+    const bool started = start(argv, {-1, out, err}, environment);
+    if (out >= 0)
+        ::close(out);
+    if (err >= 0 && err != out)
+        ::close(err);
+    return started;
+}
+
 bool ChildProcess::waitExit(int timeoutMs, int* status, rusage* usage) {
     if (!running())
         return true;
@@ -131,6 +144,19 @@ int ChildProcess::stop(int signal, int timeoutMs, rusage* usage) {
         waitExit(5000, &status, usage);
     }
     return status;
+}
+
+ChildProcess::End ChildProcess::finish(int timeoutMs) {
+    int status = 0;
+    if (!waitExit(timeoutMs, &status)) {
+        stop(SIGTERM, 3000);
+        return End::TimedOut;
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? End::Succeeded : End::Failed;
+}
+
+int CreateForWriting(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
 }
 
 std::string ReadLineWithin(int fd, int timeoutMs) {

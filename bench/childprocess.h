@@ -27,6 +27,11 @@ public:
     // fork failed; an exec failure shows as exit status 127.
     bool start(const std::vector<std::string>& argv, const Redirects& redirects,
                const std::vector<std::string>& environment = {});
+    // The same with standard output, and standard error unless errPath is empty, going to
+    // files created or emptied here; errPath may name the same file as outPath.
+    bool startToFiles(const std::vector<std::string>& argv, const std::string& outPath,
+                      const std::string& errPath = {},
+                      const std::vector<std::string>& environment = {});
     pid_t pid() const { return m_pid; }
     bool running() const { return m_pid > 0; }
 
@@ -35,6 +40,10 @@ public:
     int stop(int signal, int timeoutMs, rusage* usage = nullptr);
     // Waits for the exit on its own, up to timeoutMs; false when it is still running.
     bool waitExit(int timeoutMs, int* status = nullptr, rusage* usage = nullptr);
+    enum class End { Succeeded, Failed, TimedOut };
+    // Waits up to timeoutMs for the exit, and ends the child if it has not exited by then;
+    // Succeeded when it exited with status 0.
+    End finish(int timeoutMs);
 
     // Ends every running child; safe in a signal handler.
     static void killAllFromSignal();
@@ -44,6 +53,9 @@ public:
 private:
     pid_t m_pid = -1;
 };
+
+// Opens path for a child to write to, created or emptied; -1 when it cannot.
+int CreateForWriting(const std::string& path);
 
 // Reads one line from fd, waiting at most timeoutMs in all. Empty on timeout or EOF.
 std::string ReadLineWithin(int fd, int timeoutMs);

@@ -85,6 +85,9 @@ inline QString Fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
 }
 
+// The tool's memory target, at start-up and while polling.
+inline constexpr double kMemoryLimitMb = 45.0;
+
 class FigureTable {
 public:
     // verdict: "ok", "MISS", "unsure" (the figure's spread straddles its target), or a word

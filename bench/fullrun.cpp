@@ -4,16 +4,18 @@
 #include "bench/figures.h"
 #include "bench/instructioncount.h"
 #include "bench/mbpollscenario.h"
+#include "bench/pairfigures.h"
 #include "bench/pairrange.h"
 #include "bench/pollcount.h"
 #include "bench/pollingmatrix.h"
+#include "bench/pollingplatform.h"
+#include "bench/pollingsections.h"
 #include "bench/processclock.h"
 #include "bench/sensorprocess.h"
 #include "bench/sidebysidetable.h"
 #include "bench/startupscenario.h"
 #include "bench/toolbench.h"
 
-#include <QByteArray>
 #include <QStringList>
 #include <cstdio>
 
@@ -21,13 +23,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kMemoryLimitMb = 45.0;
 constexpr double kInstructionRatioLimit = 1.0;
 
 // The column counted under callgrind, as the polling matrix measured it in CPU time.
 const DeliveryFigures* CountedColumn(const PlatformFigures& offscreen) {
     for (const DeliveryFigures& d : offscreen.rows) {
-        if (d.baud == 19200 && d.delivery == "byte")
+        if (d.baud == kCountedBaud && d.delivery == kCountedDelivery)
             return &d;
     }
     return nullptr;
@@ -92,18 +93,14 @@ int RunFull(const Options& o, const std::string& scratch) {
     double shownRssMb = 0;
     {
         SensorProcess sensor;
-        if (!sensor.start(o.sim, scratch + "/sim.log", o.simOptions))
-            fail(u"the simulator did not start"_s);
-        qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
+        StartSensorAsCom1(sensor, o, scratch + "/sim.log");
 
         say(u"Start-up: %1 runs of kv-startup-probe ..."_s.arg(o.startupRuns));
         startup = MeasureStartup(o, sensor.pty());
 
         ToolBench tool(QString::fromStdString(sensor.pty()));
-        if (!tool.show() || !tool.portOpen())
-            fail(u"the window did not show with the port open on "_s +
-                 QString::fromStdString(sensor.pty()));
-        shownRssMb = static_cast<double>(StatusKb("VmRSS")) / 1024.0;
+        tool.showWithPortOpen(QString::fromStdString(sensor.pty()));
+        shownRssMb = Mb(StatusKb("VmRSS"));
         say(u"Idle with the port open: %1 s ..."_s.arg(o.idleSeconds));
         ToolBench::runEventLoopFor(1000);
         idle = tool.idle(o.idleSeconds);

@@ -4,13 +4,10 @@
 #include "bench/keyvalues.h"
 #include "bench/pollcount.h"
 
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,22 +40,10 @@ public:
         std::vector<std::string> argv{o.valgrind, "--tool=callgrind", "--instr-atstart=no",
                                       "--callgrind-out-file=" + outFile};
         argv.insert(argv.end(), program.begin(), program.end());
-        const int out = ::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int log = ::open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const bool started = m_child.start(argv, {-1, out, log}, {"QT_QPA_PLATFORM=offscreen"});
-        ::close(out);
-        ::close(log);
-        return started;
+        return m_child.startToFiles(argv, stdoutFile, logFile, {"QT_QPA_PLATFORM=offscreen"});
     }
     // False when it did not end well within the time.
-    bool finish(int timeoutMs) {
-        int status = 0;
-        if (!m_child.waitExit(timeoutMs, &status)) {
-            m_child.stop(SIGTERM, 3000);
-            return false;
-        }
-        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+    bool finish(int timeoutMs) { return m_child.finish(timeoutMs) == ChildProcess::End::Succeeded; }
 
 private:
     ChildProcess m_child;

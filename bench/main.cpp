@@ -7,20 +7,21 @@
 //   kv-bench --soak [--minutes M]                         long cyclic polling, memory per minute
 //   --sim-option ARG                                      passed on to the simulator
 //
-// Where things are: fullrun.cpp (the table and the order of its scenarios), pollingmatrix.cpp
-// (cyclic polling at each baud rate and delivery model, one child process per Qt platform),
-// pollingscenario.cpp (the figures of one polling run), floorprocess.cpp and samesecondspairs.cpp
-// (the bare-window floor beside the tool, kv-floor-window, over the same seconds),
-// instructioncount.cpp and pollcount.cpp (instructions per poll under callgrind),
-// startupscenario.cpp, mbpollscenario.cpp, soakscenario.cpp, toolbench.cpp (the window under
-// test), sensorprocess.cpp (the simulator as a child), benchoptions.cpp (the command line).
+// Where things are: fullrun.cpp (the table and the order of its scenarios), pollingmatrix.h
+// (cyclic polling at each baud rate and delivery model, one child process per Qt platform, and
+// where its parts are), pollingscenario.cpp (the figures of one polling run), floorprocess.cpp
+// and samesecondspairs.cpp (the bare-window floor beside the tool, kv-floor-window, over the
+// same seconds), instructioncount.cpp and pollcount.cpp (instructions per poll under
+// callgrind), startupscenario.cpp, mbpollscenario.cpp, soakscenario.cpp, toolbench.cpp (the
+// window under test), sensorprocess.cpp (the simulator as a child), benchoptions.cpp (the
+// command line).
 
 #include "bench/benchoptions.h"
 #include "bench/childprocess.h"
 #include "bench/console.h"
 #include "bench/fullrun.h"
 #include "bench/pollcount.h"
-#include "bench/pollingmatrix.h"
+#include "bench/pollingrows.h"
 #include "bench/scratchdir.h"
 #include "bench/soakscenario.h"
 #include "window/applicationidentity.h"

@@ -10,7 +10,6 @@
 #include <regex>
 #include <thread>
 
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -25,7 +24,7 @@ MbpollFigures MeasureMbpoll(const Options& o, const std::string& simProgram,
     if (!sensor.start(simProgram, scratch + "/mbpoll-sim.log", {}))
         fail(u"the simulator did not start for mbpoll"_s);
     const std::string outPath = scratch + "/mbpoll.out";
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int out = CreateForWriting(outPath);
     ChildProcess mbpoll;
     const std::int64_t started = MonotonicNs();
     const bool ok =

@@ -8,7 +8,6 @@
 #include "bench/sensorprocess.h"
 #include "bench/toolbench.h"
 
-#include <QByteArray>
 #include <cstdio>
 #include <memory>
 
@@ -18,13 +17,11 @@ int RunPollCount(const Options& o, const std::string& scratch) {
     if (!kCanCountInstructions)
         fail(u"built without valgrind's headers: cannot count instructions"_s);
     SensorProcess sensor;
-    if (!sensor.start(o.sim, scratch + "/count-sim.log", o.simOptions))
-        fail(u"the simulator did not start"_s);
-    qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
+    StartSensorAsCom1(sensor, o, scratch + "/count-sim.log");
     ToolBench tool(QString::fromStdString(sensor.pty()));
-    if (!tool.show() || !tool.portOpen())
-        fail(u"the window did not show with the port open"_s);
-    if (!tool.selectBaud(19200) || !sensor.command("delivery byte"))
+    tool.showWithPortOpen();
+    if (!tool.selectBaud(kCountedBaud) ||
+        !sensor.command(std::string("delivery ") + kCountedDelivery))
         fail(u"could not poll at 19200 baud byte by byte"_s);
 
     const auto first = static_cast<std::size_t>(kWarmUpPolls) + 1;

@@ -17,3 +17,6 @@ inline constexpr int kWarmUpPolls = 20;
 // each poll and its reply before the next, as it does at 50 ms at full speed.
 inline constexpr int kCountIntervalMs = 200;
 inline constexpr int kCountedPolls = 100;
+// The column counted, as the polling matrix names it.
+inline constexpr int kCountedBaud = 19200;
+inline constexpr char kCountedDelivery[] = "byte";

@@ -1,9 +1,6 @@
 #pragma once
 
-#include "bench/benchoptions.h"
-#include "bench/pairrange.h"
 #include "bench/samesecondspairs.h"
-#include "bench/sidebysidetable.h"
 
 #include <string>
 #include <vector>
@@ -13,6 +10,10 @@
 // platform per child process of the bench: the offscreen platform, and xcb on a real X server.
 // Beside each child runs the bare-window floor on the same platform, its widgets as they stood,
 // sampled with the tool over the same slices of every column.
+//
+// Where its parts are: pollingrows.cpp (the child that polls), pollingplatform.cpp (the bench
+// starting that child and reading its rows back), pairfigures.cpp (the figures taken pair by
+// pair), pollingsections.cpp (the table's sections against their targets).
 
 inline const std::vector<std::string> kDeliveries{"byte", "fifo", "usb1", "usb16"};
 inline constexpr int kMatrixBauds[] = {9600, 19200};
@@ -51,20 +52,3 @@ struct PlatformFigures {
     std::vector<DeliveryFigures> rows;
     double peakMb = 0; // VmHWM of the tool's process
 };
-
-// The child's side: every row on the platform this process runs on, printed as key=value lines;
-// the simulator's log goes to dir.
-int RunPollingRows(const Options& o, const std::string& dir);
-
-// The bench's side: starts this program again as a child on the given Qt platform, waits for
-// its rows and reads them; the rows and the simulator's log are kept in logDir.
-PlatformFigures MeasurePlatform(const Options& o, const std::string& scratch,
-                                const std::string& platform);
-
-// The side-by-side sections of one platform, each figure against its target. mbpollMsPerPoll
-// is the reference master's CPU per poll (0 when it did not run).
-void AddPlatformSections(SideBySideTable& table, const PlatformFigures& figures,
-                         double mbpollMsPerPoll);
-
-// The tool's CPU per poll over the floor's per cycle beside it, pair by pair.
-PairRange CpuTimeRatio(const DeliveryFigures& d);

@@ -38,3 +38,8 @@ ReplyAccount AccountReplies(const std::vector<std::int64_t>& requests,
     }
     return account;
 }
+
+bool EventsFitReplies(std::int64_t events, std::size_t decoded, std::size_t lateFromLine) {
+    const std::int64_t extra = events - static_cast<std::int64_t>(decoded);
+    return extra >= 0 && extra <= static_cast<std::int64_t>(lateFromLine);
+}

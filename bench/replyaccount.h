@@ -29,3 +29,8 @@ inline constexpr std::int64_t kReplyGraceNs = 1'000'000;
 ReplyAccount AccountReplies(const std::vector<std::int64_t>& requests,
                             const std::vector<std::int64_t>& replies,
                             const std::vector<std::int64_t>& rowsUpdated);
+
+// Whether a run's receive events fit the replies the window showed: one event per reply, and
+// at most one more for each reply the line delivered too late, whose bytes arrive apart from
+// the rest or in the next poll's buffer. Never fewer events than replies shown.
+bool EventsFitReplies(std::int64_t events, std::size_t decoded, std::size_t lateFromLine);

@@ -1,5 +1,10 @@
 #include "bench/sensorprocess.h"
 
+#include "bench/console.h"
+
+#include <QByteArray>
+#include <QtGlobal>
+
 #include <algorithm>
 #include <csignal>
 #include <fstream>
@@ -18,7 +23,7 @@ bool SensorProcess::start(const std::string& program, const std::string& logPath
         ::close(out[1]);
         return false;
     }
-    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int log = CreateForWriting(logPath);
     std::vector<std::string> argv{program, "--steady"};
     if (times == ReplyTimes::Logged)
         argv.push_back("--timestamps");
@@ -69,4 +74,11 @@ std::vector<std::int64_t> SensorProcess::replyTimes() const {
     }
     std::sort(times.begin(), times.end());
     return times;
+}
+
+void StartSensorAsCom1(SensorProcess& sensor, const Options& o, const std::string& logPath,
+                       SensorProcess::ReplyTimes times) {
+    if (!sensor.start(o.sim, logPath, o.simOptions, times))
+        fail(QStringLiteral("the simulator did not start"));
+    qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/benchoptions.h"
 #include "bench/childprocess.h"
 
 #include <cstdint>
@@ -32,3 +33,8 @@ private:
     std::string m_logPath;
     std::string m_pty;
 };
+
+// Starts the simulator with the bench's options as the port the window's list calls COM1
+// (through KV4627S_COM1, for the tool in this process); the bench ends if it does not start.
+void StartSensorAsCom1(SensorProcess& sensor, const Options& o, const std::string& logPath,
+                       SensorProcess::ReplyTimes times = SensorProcess::ReplyTimes::Unlogged);

@@ -13,7 +13,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr double kMemoryLimitMb = 45.0;
 constexpr double kStartupLimitMs = 300.0;
 
 } // namespace
@@ -40,7 +39,7 @@ StartupFigures MeasureStartup(const Options& o, const std::string& pty) {
             continue;
         }
         figures.ms.push_back(static_cast<double>(std::stoll(m[1]) - started) / 1e6);
-        figures.rssMb.push_back(static_cast<double>(std::stoll(m[2])) / 1024.0);
+        figures.rssMb.push_back(Mb(std::stoll(m[2])));
     }
     return figures;
 }

@@ -1,6 +1,7 @@
 #include "bench/toolbench.h"
 
 #include "bench/childprocess.h"
+#include "bench/console.h"
 #include "bench/eventcounter.h"
 #include "bench/portwrites.h"
 #include "bench/timerecord.h"
@@ -56,6 +57,12 @@ bool ToolBench::show() {
     runEventLoopFor(200); // first paint and whatever start-up left queued
     PortWrites::WatchDevice(m_devicePath.toStdString());
     return m_window->windowHandle() && m_window->windowHandle()->isExposed();
+}
+
+void ToolBench::showWithPortOpen(const QString& where) {
+    if (!show() || !portOpen())
+        fail(QStringLiteral("the window did not show with the port open") +
+             (where.isEmpty() ? QString() : QStringLiteral(" on ") + where));
 }
 
 bool ToolBench::selectBaud(int baud) {

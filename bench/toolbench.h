@@ -46,6 +46,9 @@ public:
 
     // Shows the window and waits until it is on screen; false if it never is.
     bool show();
+    // The same, and the bench ends unless the window is on screen with the port open; where,
+    // if given, is named in the failure.
+    void showWithPortOpen(const QString& where = {});
     // The baud rate as the operator picks it from the list, which reopens the port.
     bool selectBaud(int baud);
     bool portOpen() const;
