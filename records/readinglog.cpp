@@ -19,13 +19,13 @@ QString Field(const QString& text) {
 } // namespace
 
 QString IsoTimeWithOffset(const QDateTime& time) {
-    // Qt::ISODateWithMs writes "Z" or nothing for some time specs; the offset is written out
-    // here so that every row carries it, also in UTC (+00:00).
-    const QDateTime local = time.toLocalTime();
-    const int offset = local.offsetFromUtc();
+    // Written out by hand: Qt's ISO format gives "Z" for UTC and nothing for a time without a
+    // zone, and every row must carry its offset. The time keeps its own offset (local time
+    // for the log's readings).
+    const int offset = time.offsetFromUtc();
     const int magnitude = offset < 0 ? -offset : offset;
-    const QString sign = offset < 0 ? QStringLiteral("-") : QStringLiteral("+");
-    return local.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + sign +
+    const QLatin1Char sign(offset < 0 ? '-' : '+');
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + sign +
            QStringLiteral("%1:%2")
                .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
                .arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));

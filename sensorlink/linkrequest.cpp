@@ -72,9 +72,11 @@ std::optional<LinkRequest> OffsetWriteRequest(int k, int hundredths) {
 
 bool ReplyComplete(const LinkRequest& request, const QByteArray& reply) {
     const ReplyCheck check = CheckReply(reply, request.bytes);
-    // Without a known size (an unknown function code, or no byte count yet) only the silence
-    // after the last byte or the timeout ends the frame.
-    return check.expectedSize && reply.size() >= *check.expectedSize;
+    // Without a known size (an unknown function code, or no byte count yet), or with a wrong
+    // CRC at that size (an echo of the request, noise), only the silence after the last byte
+    // or the timeout ends the frame.
+    return check.expectedSize && reply.size() >= *check.expectedSize &&
+           check.crc == ReplyCheck::Crc::Right;
 }
 
 ReplyVerdict JudgeReply(const LinkRequest& request, const QByteArray& reply) {
@@ -96,8 +98,8 @@ ReplyVerdict JudgeReply(const LinkRequest& request, const QByteArray& reply) {
     }
     if (request.replyAddress && check.address != request.replyAddress)
         return verdict; // another device answered
-    verdict.address = check.address;
     if (check.exception) {
+        verdict.address = check.address;
         verdict.outcome = Outcome::Exception;
         verdict.exceptionCode = check.exceptionCode;
         return verdict;
@@ -107,6 +109,7 @@ ReplyVerdict JudgeReply(const LinkRequest& request, const QByteArray& reply) {
         return verdict; // a register count the request did not ask for
     if (requestFunction == kWriteFunction && reply.mid(1, 5) != request.bytes.mid(1, 5))
         return verdict; // an echo of another write
+    verdict.address = check.address;
     verdict.outcome = Outcome::Ok;
     return verdict;
 }

@@ -46,7 +46,7 @@ struct ReplyVerdict {
 };
 
 // Whether the bytes received so far make a whole frame: the size that the function code and
-// byte count call for, as far as they can be read.
+// byte count call for, with a right CRC at its end.
 bool ReplyComplete(const LinkRequest& request, const QByteArray& reply);
 
 // What a finished reply means for this request; empty means no reply.

@@ -31,7 +31,8 @@ struct OffsetWriteResult {
 // Writes one calibration offset of the sensor at `address` as the tool does (a parameter
 // write to 250, which every sensor on the line takes), in three exchanges: the address
 // query, which must come back clean from this very sensor; the write, sent once; the read of
-// registers 0..4, whose offset must equal what was written.
+// registers 0..4, whose offset must equal what was written. The link is its own until
+// finished(): a poll that wants the link in between finds it busy and skips.
 class OffsetWrite : public QObject {
     Q_OBJECT
 

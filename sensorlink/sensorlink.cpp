@@ -137,8 +137,10 @@ void SensorLink::onReadyRead() {
     }
     // A frame whose size is known waits for the rest until the timeout: a USB adapter
     // delivers a frame in latency-timer packets, with pauses inside it longer than 3.5
-    // characters. Bytes of no known size end at the first such silence.
-    if (CheckReply(m_reply, m_current->bytes).expectedSize)
+    // characters. Bytes of no known size, or whose CRC is wrong at that size, end at the
+    // first such silence.
+    const ReplyCheck check = CheckReply(m_reply, m_current->bytes);
+    if (check.expectedSize && m_reply.size() < *check.expectedSize)
         m_silenceTimer.stop();
     else
         m_silenceTimer.start(WholeMilliseconds(SilenceGap(m_baud)));

@@ -1,0 +1,66 @@
+#pragma once
+
+// kv4627s-sim as a child process on a pseudo-terminal of its own, for the assistant's tests.
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+class SimSensor {
+public:
+    explicit SimSensor(QString program) : m_program(std::move(program)) {}
+    ~SimSensor() { stop(); }
+
+    // True once the simulator has printed the path of its port.
+    bool start(const QStringList& arguments = {QStringLiteral("--steady")}) {
+        m_process.setProgram(m_program);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start();
+        if (!m_process.waitForStarted(10000))
+            return false;
+        m_port = readLine(10000);
+        return m_port.startsWith(QLatin1Char('/'));
+    }
+
+    QString port() const { return m_port; }
+    qint64 pid() const { return m_process.processId(); }
+
+    // One command on stdin, answered by its "ok ..." or "error ..." line.
+    QString command(const QString& line) {
+        m_process.write(line.toUtf8() + '\n');
+        m_process.waitForBytesWritten(5000);
+        return readLine(10000);
+    }
+
+    // The simulator's log so far ("rx ..." and "tx ..." lines).
+    QString log() {
+        m_log += QString::fromUtf8(m_process.readAllStandardError());
+        return m_log;
+    }
+
+    void stop() {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(10000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    QString readLine(int timeoutMs) {
+        QDeadlineTimer deadline(timeoutMs);
+        while (!m_process.canReadLine() && !deadline.hasExpired())
+            m_process.waitForReadyRead(
+                static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    QString m_program;
+    QProcess m_process;
+    QString m_port;
+    QString m_log;
+};

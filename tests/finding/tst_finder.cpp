@@ -1,0 +1,106 @@
+// Find over real pseudo-terminals against the simulated sensor: found at its rate, Cancel
+// heard at once, a missing port reported while the others are still searched.
+
+#include "finding/finder.h"
+#include "sensorlink/sensorlink.h"
+#include "tests/assistant_support/simsensor.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(FoundSensor)
+
+namespace {
+
+const QString kSimPath = QStringLiteral(KV_SIM_PATH);
+
+} // namespace
+
+class TestFinder : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { qRegisterMetaType<FoundSensor>(); }
+    void findsAtItsRate();
+    void cancelIsHeardAtOnce();
+    void missingPortDoesNotStopTheOthers();
+};
+
+void TestFinder::findsAtItsRate() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--baud"), QStringLiteral("2400"),
+                       QStringLiteral("--address"), QStringLiteral("9"), QStringLiteral("--garble"),
+                       QStringLiteral("--delivery"), QStringLiteral("usb16")}));
+    Finder finder;
+    QSignalSpy found(&finder, &Finder::found);
+    QSignalSpy progress(&finder, &Finder::progress);
+    QSignalSpy sent(&finder, &Finder::frameSent);
+    QSignalSpy finished(&finder, &Finder::finished);
+    finder.start({{QStringLiteral("COM4"), sim.port()}});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(finished.at(0).at(0).toBool(), false);
+    QCOMPARE(finder.results().size(), 1);
+    const FoundSensor sensor = finder.results().at(0);
+    QCOMPARE(sensor.port, QStringLiteral("COM4"));
+    QCOMPARE(sensor.baud, 2400);
+    QCOMPARE(sensor.address, 9);
+    QCOMPARE(sensor.how, FoundHow::Query);
+    QCOMPARE(found.size(), 1);
+    // 2400 is asked last; the other rates got junk or silence, and no sweep was needed.
+    QCOMPARE(sent.size(), 5);
+    QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("COM4"));
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toDouble(), 1.0);
+}
+
+void TestFinder::cancelIsHeardAtOnce() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start());
+    QVERIFY(sim.command(QStringLiteral("fault silent")).startsWith(QLatin1String("ok")));
+    Finder finder;
+    QSignalSpy sweep(&finder, &Finder::sweepStarted);
+    QSignalSpy sent(&finder, &Finder::frameSent);
+    QSignalSpy finished(&finder, &Finder::finished);
+    FindOptions options;
+    options.extraWait = std::chrono::milliseconds{1000}; // each probe would wait over 1 s
+    finder.start({{QStringLiteral("COM1"), sim.port()}}, options);
+    QTRY_COMPARE_WITH_TIMEOUT(sweep.size(), 1, 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(sent.size() >= 5, 30000);
+    QElapsedTimer clock;
+    clock.start();
+    finder.cancel();
+    qInfo("cancel answered in %lld ms", clock.elapsed());
+    // Answered before cancel() returned, not at the probe's timeout.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).toBool(), true);
+    QVERIFY(!finder.running());
+    const auto sentAtCancel = sent.size();
+    QTest::qWait(500);
+    QCOMPARE(sent.size(), sentAtCancel);
+    // The port is free again at once.
+    SensorLink link;
+    QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
+}
+
+void TestFinder::missingPortDoesNotStopTheOthers() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--baud"), QStringLiteral("9600")}));
+    Finder finder;
+    QSignalSpy problems(&finder, &Finder::portProblem);
+    QSignalSpy finished(&finder, &Finder::finished);
+    finder.start({{QStringLiteral("/dev/kv4627s-gone"), QStringLiteral("/dev/kv4627s-gone")},
+                  {QStringLiteral("COM7"), QString()},
+                  {QStringLiteral("COM2"), sim.port()}});
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
+    QCOMPARE(problems.size(), 2);
+    QCOMPARE(problems.at(0).at(0).toString(), QStringLiteral("/dev/kv4627s-gone"));
+    QVERIFY(problems.at(0).at(1).toString().contains(QLatin1String("no such port")));
+    QCOMPARE(problems.at(1).at(0).toString(), QStringLiteral("COM7"));
+    QCOMPARE(finder.results().size(), 1);
+    QCOMPARE(finder.results().at(0).port, QStringLiteral("COM2"));
+}
+
+QTEST_GUILESS_MAIN(TestFinder)
+#include "tst_finder.moc"

@@ -1,0 +1,215 @@
+// The link over a real pseudo-terminal against the simulated sensor: each way an exchange can
+// end, the frames it reports, cancel, a vanished port, and the calibration write.
+
+#include "sensorlink/offsetwrite.h"
+#include "sensorlink/sensorlink.h"
+#include "tests/assistant_support/simsensor.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+Q_DECLARE_METATYPE(ExchangeResult)
+Q_DECLARE_METATYPE(OffsetWriteResult)
+
+namespace {
+
+const QString kSimPath = QStringLiteral(KV_SIM_PATH);
+constexpr int kWaitMs = 10000; // generous: CI is a loaded 2-core machine
+
+QString Show(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+}
+
+} // namespace
+
+class TestSensorLink : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void outcomes_data();
+    void outcomes();
+    void framesReported();
+    void oneExchangeAtATime();
+    void cancelIsImmediate();
+    void vanishedPortReportedOnce();
+    void openErrors();
+    void offsetWrite();
+    void offsetWriteRefusedForAnotherSensor();
+};
+
+void TestSensorLink::initTestCase() {
+    qRegisterMetaType<ExchangeResult>();
+    qRegisterMetaType<OffsetWriteResult>();
+}
+
+void TestSensorLink::outcomes_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("outcome");
+
+    QTest::newRow("clean reply") << QStringLiteral("fault none") << QStringLiteral("ok");
+    QTest::newRow("silent sensor") << QStringLiteral("fault silent") << QStringLiteral("no reply");
+    QTest::newRow("inverted CRC") << QStringLiteral("fault bad-crc") << QStringLiteral("CRC error");
+    QTest::newRow("noise before the reply")
+        << QStringLiteral("fault noise 3") << QStringLiteral("garbled");
+    QTest::newRow("reply cut after 4 bytes")
+        << QStringLiteral("fault truncate 4") << QStringLiteral("garbled");
+    QTest::newRow("request echoed") << QStringLiteral("fault echo") << QStringLiteral("garbled");
+}
+
+void TestSensorLink::outcomes() {
+    QFETCH(QString, fault);
+    QFETCH(QString, outcome);
+
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--seed"), QStringLiteral("7")}));
+    QVERIFY(sim.command(fault).startsWith(QLatin1String("ok")));
+    SensorLink link;
+    QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(ReadingRequest(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    const auto result = finished.at(0).at(0).value<ExchangeResult>();
+    QCOMPARE(OutcomeText(result.verdict.outcome, result.verdict.exceptionCode), outcome);
+    QCOMPARE(result.baud, 9600);
+    if (outcome == QLatin1String("ok"))
+        QCOMPARE(Show(result.reply),
+                 QStringLiteral("01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41"));
+    // Never a second request on its own, whatever the first one got.
+    QTest::qWait(300);
+    QCOMPARE(sim.log().count(QStringLiteral("rx ")), 1);
+}
+
+void TestSensorLink::framesReported() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start());
+    SensorLink link;
+    QVERIFY(link.open(sim.port(), 9600));
+    QSignalSpy sent(&link, &SensorLink::frameSent);
+    QSignalSpy received(&link, &SensorLink::frameReceived);
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(AddressQueryRequest()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(Show(sent.at(0).at(0).toByteArray()), QStringLiteral("FA 03 00 00 00 01 91 81"));
+    // The whole reply as one frame, not the pieces the port delivered it in.
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(Show(received.at(0).at(0).toByteArray()), QStringLiteral("01 03 02 00 01 79 84"));
+    QCOMPARE(finished.at(0).at(0).value<ExchangeResult>().verdict.address,
+             std::optional<std::uint8_t>(1));
+}
+
+void TestSensorLink::oneExchangeAtATime() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start());
+    SensorLink link;
+    QVERIFY(!link.start(ProbeRequest(1))); // closed
+    QVERIFY(link.open(sim.port(), 9600));
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(ProbeRequest(1)));
+    QVERIFY(link.busy());
+    QVERIFY(!link.start(ProbeRequest(1)));
+    QVERIFY(!link.setBaudRate(4800));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    QVERIFY(!link.busy());
+    QVERIFY(link.setBaudRate(4800));
+    QCOMPARE(link.baudRate(), 4800);
+}
+
+void TestSensorLink::cancelIsImmediate() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start());
+    QVERIFY(sim.command(QStringLiteral("fault silent")).startsWith(QLatin1String("ok")));
+    SensorLink link;
+    link.setExtraWait(std::chrono::milliseconds{5000});
+    QVERIFY(link.open(sim.port(), 2400));
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(ProbeRequest(1)));
+    link.cancel();
+    // Reported before cancel() returns, not at the timeout.
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).value<ExchangeResult>().verdict.outcome, Outcome::Cancelled);
+    QVERIFY(!link.busy());
+    QVERIFY(link.start(ProbeRequest(1)));
+    link.cancel();
+    QCOMPARE(finished.size(), 2);
+}
+
+void TestSensorLink::vanishedPortReportedOnce() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start());
+    QVERIFY(sim.command(QStringLiteral("fault silent")).startsWith(QLatin1String("ok")));
+    SensorLink link;
+    link.setExtraWait(std::chrono::milliseconds{5000});
+    QVERIFY(link.open(sim.port(), 9600));
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QSignalSpy lost(&link, &SensorLink::portLost);
+    QVERIFY(link.start(ReadingRequest(1)));
+    QCOMPARE(sim.command(QStringLiteral("vanish")), QStringLiteral("ok vanish"));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, kWaitMs);
+    QCOMPARE(finished.size(), 1);
+    QCOMPARE(finished.at(0).at(0).value<ExchangeResult>().verdict.outcome, Outcome::PortLost);
+    QVERIFY(!link.isOpen());
+    QVERIFY(!link.errorText().isEmpty());
+    QTest::qWait(300); // no storm of further reports
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(!link.start(ReadingRequest(1)));
+}
+
+void TestSensorLink::openErrors() {
+    SensorLink link;
+    QVERIFY(!link.open(QStringLiteral("/dev/kv4627s-no-such-port"), 9600));
+    QVERIFY2(link.errorText().contains(QLatin1String("no such port")),
+             qPrintable(link.errorText()));
+
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start());
+    SensorLink first;
+    QVERIFY(first.open(sim.port(), 9600));
+    SensorLink second;
+    QVERIFY(!second.open(sim.port(), 9600));
+    QVERIFY2(second.errorText().contains(QLatin1String("in use")), qPrintable(second.errorText()));
+}
+
+void TestSensorLink::offsetWrite() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}));
+    SensorLink link;
+    QVERIFY(link.open(sim.port(), 9600));
+    QSignalSpy sent(&link, &SensorLink::frameSent);
+    OffsetWrite write(&link);
+    QSignalSpy finished(&write, &OffsetWrite::finished);
+    write.start(7, 0, -80);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    const auto result = finished.at(0).at(0).value<OffsetWriteResult>();
+    QCOMPARE(result.status, OffsetWriteResult::Status::Verified);
+    QVERIFY(result.readBack);
+    QCOMPARE(result.readBack->temperatureOffset, -80);
+    QCOMPARE(result.readBack->temperature, 2500 - 80);
+    QCOMPARE(sent.size(), 3);
+    QCOMPARE(Show(sent.at(0).at(0).toByteArray()), QStringLiteral("FA 03 00 00 00 01 91 81"));
+    QCOMPARE(Show(sent.at(1).at(0).toByteArray()), QStringLiteral("FA 06 0A 00 FF B0 DF DD"));
+    QCOMPARE(Show(sent.at(2).at(0).toByteArray()), QStringLiteral("07 03 00 00 00 05 85 AF"));
+}
+
+void TestSensorLink::offsetWriteRefusedForAnotherSensor() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}));
+    SensorLink link;
+    QVERIFY(link.open(sim.port(), 9600));
+    QSignalSpy sent(&link, &SensorLink::frameSent);
+    OffsetWrite write(&link);
+    QSignalSpy finished(&write, &OffsetWrite::finished);
+    write.start(3, 0, 50); // the technician means sensor 3, but 7 is on the line
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    const auto result = finished.at(0).at(0).value<OffsetWriteResult>();
+    QCOMPARE(result.status, OffsetWriteResult::Status::Refused);
+    QVERIFY2(result.message.contains(QLatin1String("7")), qPrintable(result.message));
+    QCOMPARE(sent.size(), 1); // the query only: nothing written
+    QVERIFY(sim.command(QStringLiteral("status")).contains(QLatin1String("ok")));
+}
+
+QTEST_GUILESS_MAIN(TestSensorLink)
+#include "tst_sensorlink.moc"
