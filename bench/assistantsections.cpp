@@ -18,7 +18,7 @@ void AddAssistantSections(FigureTable& table, const Options& o, const std::strin
         u"at most %1 s ..."_s.arg((FullSweepTime().planned.count() + 999'999) / 1'000'000));
     const SweepFigures sweep = MeasureSweep(o, scratch);
     say(u"The assistant's Watch at 1 s with the plot shown: %1 s ..."_s.arg(o.watchSeconds));
-    const WatchFigures watch = MeasureWatch(o, scratch, logDir);
+    const WatchFigures watch = MeasureWatch(o, scratch, logDir, o.watchSeconds);
     AddFindRows(table, find);
     AddSweepRows(table, sweep);
     AddWatchRows(table, watch);
