@@ -14,7 +14,7 @@ void AddAssistantSections(FigureTable& table, const Options& o, const std::strin
                           const std::string& logDir) {
     say(u"The assistant's Find: one sensor at the rate Find reaches last, byte and usb16 ..."_s);
     const FindFigures find = MeasureFind(o, scratch);
-    say(u"The assistant's sweep of addresses 1 to 247 at four rates on an empty line: about "
+    say(u"The assistant's sweep of addresses 1 to 247 at four rates on an empty line: "
         u"at most %1 s ..."_s.arg((FullSweepTime().planned.count() + 999'999) / 1'000'000));
     const SweepFigures sweep = MeasureSweep(o, scratch);
     say(u"The assistant's Watch at 1 s with the plot shown: %1 s ..."_s.arg(o.watchSeconds));

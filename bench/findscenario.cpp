@@ -13,10 +13,6 @@ constexpr int kRuns = 3;
 constexpr int kAddress = 7;
 constexpr double kFindLimitS = 2.0;
 
-double Seconds(std::chrono::microseconds us) {
-    return static_cast<double>(us.count()) / 1e6;
-}
-
 } // namespace
 
 FindFigures MeasureFind(const Options& o, const std::string& scratch) {

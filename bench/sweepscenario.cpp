@@ -11,10 +11,6 @@ constexpr double kSweepLimitS = 90.0;
 // A sweep probe is a read of one register: 8 bytes on the line.
 constexpr long long kProbeBytes = 8;
 
-double Seconds(std::chrono::microseconds us) {
-    return static_cast<double>(us.count()) / 1e6;
-}
-
 } // namespace
 
 SweepFigures MeasureSweep(const Options& o, const std::string& scratch) {
