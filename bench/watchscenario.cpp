@@ -162,6 +162,12 @@ void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
                      u"%1 MB"_s.arg(Fixed(figures.anonGrowthMbPerDay, 2)),
                      u"< %1 MB"_s.arg(Fixed(kGrowthLimitMb, 0)),
                      figures.anonGrowthMbPerDay < kGrowthLimitMb);
+    // A window that keeps a bounded history (the plot's hour, the hex log's lines) grows until
+    // it is full: per reading says how soon that is.
+    table.add(u"memory growth per reading (RssAnon, the same fit)"_s,
+              u"%1 kB"_s.arg(Fixed(
+                  figures.anonGrowthMbPerDay * 1024.0 / kSecondsPerDay * kIntervalMs / 1000.0, 2)),
+              u"-"_s, u"info"_s);
     table.add(u"memory at the start and the end (RssAnon; VmRSS)"_s,
               u"%1 -> %2 MB; %3 -> %4 MB"_s.arg(
                   Fixed(figures.anonStartMb, 2), Fixed(figures.anonEndMb, 2),
