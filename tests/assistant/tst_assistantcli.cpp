@@ -64,6 +64,11 @@ QString ReadAll(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
+// Added to each timeout where a reply is expected: a loaded machine may hold the simulator
+// back. The timeouts' own arithmetic is tested in tst_linkrequest.
+const QString kSlack = QStringLiteral("300");
+const QString kSweepSlack = QStringLiteral("50"); // 247 probes wait it
+
 const QString kHeader = QStringLiteral("time,port,baud,address,temperature,humidity,"
                                        "temperature offset,humidity offset,status");
 
@@ -92,7 +97,8 @@ void TestAssistantCli::findsOneSensorByQuery() {
     QVERIFY(sim.start({QStringLiteral("--baud"), QStringLiteral("4800"),
                        QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--garble"),
                        QStringLiteral("--delivery"), QStringLiteral("usb16")}));
-    const RunResult r = Run({QStringLiteral("find"), QStringLiteral("--port"), sim.port()});
+    const RunResult r = Run({QStringLiteral("find"), QStringLiteral("--port"), sim.port(),
+                             QStringLiteral("--extra-wait"), kSlack});
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, sim.port() + QStringLiteral(" 4800 7 query\n"));
 }
@@ -103,8 +109,9 @@ void TestAssistantCli::findsThreeSensorsBySweep() {
     SimSensor sim(kSimPath);
     QVERIFY(sim.start({QStringLiteral("--baud"), QStringLiteral("19200"),
                        QStringLiteral("--address"), QStringLiteral("3,7,12")}));
-    const RunResult r = Run({QStringLiteral("find"), QStringLiteral("--port"), sim.port(),
-                             QStringLiteral("--baud"), QStringLiteral("19200")});
+    const RunResult r =
+        Run({QStringLiteral("find"), QStringLiteral("--port"), sim.port(), QStringLiteral("--baud"),
+             QStringLiteral("19200"), QStringLiteral("--extra-wait"), kSweepSlack});
     QCOMPARE(r.status, 0);
     QCOMPARE(Lines(r.out), QStringList({sim.port() + QStringLiteral(" 19200 3 sweep"),
                                         sim.port() + QStringLiteral(" 19200 7 sweep"),
@@ -119,8 +126,9 @@ void TestAssistantCli::findThroughTheComMap() {
         sim.start({QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--steady")}));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("KV4627S_COM3"), sim.port());
-    const RunResult named = Run(
-        {QStringLiteral("find"), QStringLiteral("--port"), QStringLiteral("com3")}, environment);
+    const RunResult named = Run({QStringLiteral("find"), QStringLiteral("--port"),
+                                 QStringLiteral("com3"), QStringLiteral("--extra-wait"), kSlack},
+                                environment);
     QCOMPARE(named.status, 0);
     QCOMPARE(named.out, QStringLiteral("COM3 9600 1 query\n"));
 }
@@ -173,7 +181,8 @@ void TestAssistantCli::logWritesCsv() {
         Run({QStringLiteral("log"), QStringLiteral("--port"), sim.port(), QStringLiteral("--baud"),
              QStringLiteral("9600"), QStringLiteral("--address"), QStringLiteral("5"),
              QStringLiteral("--interval"), QStringLiteral("200"), QStringLiteral("--duration"),
-             QStringLiteral("1.5"), QStringLiteral("--out"), path},
+             QStringLiteral("1.5"), QStringLiteral("--extra-wait"), kSlack, QStringLiteral("--out"),
+             path},
             environment);
     QCOMPARE(r.status, 0);
     QCOMPARE(r.out, QString());
@@ -197,8 +206,8 @@ void TestAssistantCli::logToStandardOutput() {
     const RunResult r =
         Run({QStringLiteral("log"), QStringLiteral("--port"), sim.port(), QStringLiteral("--baud"),
              QStringLiteral("2400"), QStringLiteral("--address"), QStringLiteral("1"),
-             QStringLiteral("--duration"), QStringLiteral("0.5"), QStringLiteral("--out"),
-             QStringLiteral("-")});
+             QStringLiteral("--duration"), QStringLiteral("0.5"), QStringLiteral("--extra-wait"),
+             kSlack, QStringLiteral("--out"), QStringLiteral("-")});
     QCOMPARE(r.status, 0);
     const QStringList lines = Lines(r.out);
     QVERIFY(lines.size() >= 2);
@@ -253,7 +262,7 @@ void TestAssistantCli::logOnAPulledLine() {
     Assistant log({QStringLiteral("log"), QStringLiteral("--port"), sim.port(),
                    QStringLiteral("--baud"), QStringLiteral("9600"), QStringLiteral("--address"),
                    QStringLiteral("1"), QStringLiteral("--interval"), QStringLiteral("100"),
-                   QStringLiteral("--out"), path});
+                   QStringLiteral("--extra-wait"), kSlack, QStringLiteral("--out"), path});
     QTRY_VERIFY_WITH_TIMEOUT(Lines(ReadAll(path)).size() >= 3, 30000);
     if (endSimulator)
         sim.stop();

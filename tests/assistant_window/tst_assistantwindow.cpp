@@ -11,6 +11,7 @@
 #include "assistantwindow/hexlog.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
+#include "assistantwindow/trendplot.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
 #include "tests/assistant_window/recordingmessenger.h"

@@ -15,6 +15,10 @@ namespace {
 
 const QString kSimPath = QStringLiteral(KV_SIM_PATH);
 constexpr int kWaitMs = 10000; // generous: CI is a loaded 2-core machine
+// Added to each timeout where a reply is expected: the simulator is a process that a loaded
+// machine may hold back for tens of milliseconds. The timeout's own arithmetic is tested in
+// tst_linkrequest.
+constexpr std::chrono::milliseconds kSlack{1000};
 
 QString Show(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toHex(' ').toUpper());
@@ -65,6 +69,7 @@ void TestSensorLink::outcomes() {
     QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--seed"), QStringLiteral("7")}));
     QVERIFY(sim.command(fault).startsWith(QLatin1String("ok")));
     SensorLink link;
+    link.setExtraWait(kSlack);
     QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
     QSignalSpy finished(&link, &SensorLink::finished);
     QVERIFY(link.start(ReadingRequest(1)));
@@ -84,6 +89,7 @@ void TestSensorLink::framesReported() {
     SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     SensorLink link;
+    link.setExtraWait(kSlack);
     QVERIFY(link.open(sim.port(), 9600));
     QSignalSpy sent(&link, &SensorLink::frameSent);
     QSignalSpy received(&link, &SensorLink::frameReceived);
@@ -176,6 +182,7 @@ void TestSensorLink::offsetWrite() {
     QVERIFY(
         sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}));
     SensorLink link;
+    link.setExtraWait(kSlack);
     QVERIFY(link.open(sim.port(), 9600));
     QSignalSpy sent(&link, &SensorLink::frameSent);
     OffsetWrite write(&link);
@@ -198,6 +205,7 @@ void TestSensorLink::offsetWriteRefusedForAnotherSensor() {
     QVERIFY(
         sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}));
     SensorLink link;
+    link.setExtraWait(kSlack);
     QVERIFY(link.open(sim.port(), 9600));
     QSignalSpy sent(&link, &SensorLink::frameSent);
     OffsetWrite write(&link);
