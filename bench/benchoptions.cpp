@@ -23,9 +23,12 @@ std::string SiblingPath(const std::string& relative) {
 
 Options ParseOptions(int argc, char* argv[]) {
     Options o;
+    bool watchSecondsGiven = false;
     o.sim = SiblingPath("../sim/kv4627s-sim");
     o.probe = SiblingPath("kv-startup-probe");
     o.floor = SiblingPath("kv-floor-window");
+    o.assistant = SiblingPath("../assistant/kv4627s-assistant");
+    o.assistantWatch = SiblingPath("kv-assistant-watch");
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const auto number = [&](int& out, int min, int max) {
@@ -40,7 +43,14 @@ Options ParseOptions(int argc, char* argv[]) {
         };
         if (arg == "--soak")
             o.soak = true;
-        else if (arg == "--minutes")
+        else if (arg == "--assistant")
+            o.assistantOnly = true;
+        else if (arg == "--watch-soak")
+            o.watchSoak = true;
+        else if (arg == "--watch-seconds") {
+            number(o.watchSeconds, 30, 24 * 3600);
+            watchSecondsGiven = true;
+        } else if (arg == "--minutes")
             number(o.minutes, 1, 24 * 60);
         else if (arg == "--seconds")
             number(o.seconds, 1, 3600);
@@ -60,8 +70,10 @@ Options ParseOptions(int argc, char* argv[]) {
             number(o.countPolls, 1, 100'000);
         else if (arg == "--help" || arg == "-h") {
             say(u"Usage: kv-bench [--seconds S] [--sim PATH] [--probe PATH] [--floor PATH]\n"
-                u"                [--log-dir DIR] [--sim-option ARG]...\n"
+                u"                [--log-dir DIR] [--sim-option ARG]... [--watch-seconds W]\n"
                 u"       kv-bench --soak [--minutes M] [--sim-option ARG]...\n"
+                u"       kv-bench --assistant [--watch-seconds W]\n"
+                u"       kv-bench --watch-soak [--minutes M]\n"
                 u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
                 u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
                 u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
@@ -69,26 +81,37 @@ Options ParseOptions(int argc, char* argv[]) {
                 u"(kv-floor-window) over the same seconds, cut into 12 slices of S/12 s; then\n"
                 u"instructions per poll under callgrind (the tool, and the floor with its widgets\n"
                 u"as they stood and as the window builds them now) and mbpoll as the reference\n"
-                u"master. With the default 60 s it takes about 18 minutes; --seconds 6 gives "
-                u"rough\n"
-                u"figures in about 3. The raw figures and callgrind's files go to DIR (default: a\n"
-                u"scratch folder removed at the end).\n"
+                u"master; then the calibration assistant: Find of one sensor at the rate Find\n"
+                u"reaches last, the sweep of addresses 1 to 247 at four rates on a line with\n"
+                u"nothing on it, and Watch at 1 s with the plot shown for W seconds (default 120,\n"
+                u"or twice S when that is less). With the default 60 s it takes about 22 minutes;\n"
+                u"--seconds 6 gives rough figures in about 5. The raw figures and callgrind's\n"
+                u"files go to DIR (default: a scratch folder removed at the end).\n"
                 u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
-                u"byte-by-byte arrival of a paced reply costs."_s);
+                u"byte-by-byte arrival of a paced reply costs.\n"
+                u"--assistant prints only the assistant's rows; --watch-soak runs only its Watch,\n"
+                u"for M minutes (default 10)."_s);
             std::exit(0);
         } else
             fail(QString::fromStdString("unknown option '" + arg + "' (try --help)"));
     }
     if (::access(o.sim.c_str(), X_OK) != 0)
         fail(u"no simulator at "_s + QString::fromStdString(o.sim));
-    if (!o.soak && ::access(o.probe.c_str(), X_OK) != 0)
+    if (!o.soak && ::access(o.assistant.c_str(), X_OK) != 0)
+        fail(u"no assistant at "_s + QString::fromStdString(o.assistant));
+    if (!o.soak && ::access(o.assistantWatch.c_str(), X_OK) != 0)
+        fail(u"no Watch driver at "_s + QString::fromStdString(o.assistantWatch));
+    const bool fullTable = !o.soak && !o.assistantOnly && !o.watchSoak;
+    if (fullTable && ::access(o.probe.c_str(), X_OK) != 0)
         fail(u"no start-up probe at "_s + QString::fromStdString(o.probe));
 
-    if (!o.soak && ::access(o.floor.c_str(), X_OK) != 0)
+    if (fullTable && ::access(o.floor.c_str(), X_OK) != 0)
         fail(u"no floor window at "_s + QString::fromStdString(o.floor));
 
     // A short development run shortens the fixed-length measurements too.
     o.mbpollSeconds = std::min(o.mbpollSeconds, std::max(o.seconds, 5));
     o.idleSeconds = std::min(o.idleSeconds, std::max(o.seconds, 5));
+    if (!watchSecondsGiven)
+        o.watchSeconds = std::min(o.watchSeconds, std::max(2 * o.seconds, 30));
     return o;
 }

@@ -5,7 +5,10 @@
 
 struct Options {
     bool soak = false;
-    bool pollingRows = false; // a child that measures the polling rows on its Qt platform
+    bool pollingRows = false;   // a child that measures the polling rows on its Qt platform
+    bool assistantOnly = false; // only the assistant's sections: Find, the sweep, Watch
+    bool watchSoak = false;     // only the assistant's Watch, for o.minutes
+    int watchSeconds = 120;     // the assistant's Watch in the full table
     int minutes = 10;
     int seconds = 60; // each polling row
     int idleSeconds = 10;
@@ -13,7 +16,9 @@ struct Options {
     int mbpollSeconds = 20;
     std::string sim;
     std::string probe;
-    std::string floor; // kv-floor-window
+    std::string floor;          // kv-floor-window
+    std::string assistant;      // kv4627s-assistant
+    std::string assistantWatch; // kv-assistant-watch
     std::string valgrind = "/usr/bin/valgrind";
     std::string logDir; // where the raw figures are kept; the scratch folder when empty
     int countPolls = 0; // a child that makes this many polls under callgrind, counted

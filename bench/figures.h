@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -79,6 +80,10 @@ inline SplitDelays SplitDelaysMs(const std::vector<std::int64_t>& starts,
         split.middleToEnd.push_back(static_cast<double>(*end - *middle) / 1e6);
     }
     return split;
+}
+
+inline double Seconds(std::chrono::microseconds us) {
+    return static_cast<double>(us.count()) / 1e6;
 }
 
 inline QString Fixed(double value, int decimals) {

@@ -1,5 +1,6 @@
 #include "bench/fullrun.h"
 
+#include "bench/assistantsections.h"
 #include "bench/console.h"
 #include "bench/figures.h"
 #include "bench/instructioncount.h"
@@ -145,6 +146,7 @@ int RunFull(const Options& o, const std::string& scratch) {
     AddInstructionRows(table, instructions, CountedColumn(platforms.front()));
     AddStartupRows(table, startup);
     AddMbpollRows(table, mb);
+    AddAssistantSections(table, o, scratch, logDir);
 
     say(QString());
     std::fputs(polling.render().toLocal8Bit().constData(), stdout);

@@ -15,12 +15,24 @@ std::int64_t MonotonicNs() {
     return ClockNs(CLOCK_MONOTONIC);
 }
 
-std::int64_t StatusKb(const char* field) {
-    std::ifstream status("/proc/self/status");
+namespace {
+
+std::int64_t StatusKbIn(const std::string& path, const char* field) {
+    std::ifstream status(path);
     const std::string wanted = std::string(field) + ':';
     for (std::string line; std::getline(status, line);) {
         if (line.rfind(wanted, 0) == 0)
             return std::stoll(line.substr(wanted.size()));
     }
     return 0;
+}
+
+} // namespace
+
+std::int64_t StatusKb(const char* field) {
+    return StatusKbIn("/proc/self/status", field);
+}
+
+std::int64_t StatusKbOf(int pid, const char* field) {
+    return StatusKbIn("/proc/" + std::to_string(pid) + "/status", field);
 }

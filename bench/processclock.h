@@ -13,6 +13,8 @@ std::int64_t ClockNs(clockid_t clock);
 
 // A field of /proc/self/status such as VmRSS or VmHWM, in kB (0 when unreadable).
 std::int64_t StatusKb(const char* field);
+// The same for another process, read from outside it.
+std::int64_t StatusKbOf(int pid, const char* field);
 // kB, as StatusKb gives them, in MB.
 inline double Mb(std::int64_t kb) {
     return static_cast<double>(kb) / 1024.0;

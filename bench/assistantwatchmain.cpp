@@ -1,0 +1,105 @@
+// kv-assistant-watch: the assistant's window as a technician leaves it watching a sensor, for
+// the bench to measure from outside. It shows the window, types the sensor into the bar, opens
+// 观察, sets the interval and presses Start, then prints "watching" and keeps watching until it
+// is ended. Everything else (CPU, memory, readings) the bench reads from outside the process.
+//
+//   kv-assistant-watch --port PATH --baud N --address A [--interval MS]
+
+#include "assistantwindow/assistantlanguage.h"
+#include "assistantwindow/assistantwindow.h"
+#include "assistantwindow/messenger.h"
+#include "assistantwindow/sensorbar.h"
+#include "assistantwindow/watchpage.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace {
+
+// A message box would wait for a click that never comes: the message goes to stderr instead,
+// and the bench sees that Watch never started.
+class StderrMessenger : public Messenger {
+public:
+    void inform(QWidget*, const QString& text) override { print(text); }
+    void warn(QWidget*, const QString& text) override { print(text); }
+    bool ask(QWidget*, const QString& text) override {
+        print(text);
+        return false;
+    }
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+
+private:
+    static void print(const QString& text) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    }
+};
+
+struct Arguments {
+    QString port;
+    int baud = 9600;
+    int address = 1;
+    int intervalMs = 1000;
+};
+
+Arguments Parse(int argc, char* argv[]) {
+    Arguments a;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string key = argv[i];
+        const char* value = argv[i + 1];
+        if (key == "--port")
+            a.port = QString::fromLocal8Bit(value);
+        else if (key == "--baud")
+            a.baud = std::atoi(value);
+        else if (key == "--address")
+            a.address = std::atoi(value);
+        else if (key == "--interval")
+            a.intervalMs = std::atoi(value);
+    }
+    return a;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    // The bench gives this process a configuration folder of its own: the technician's
+    // settings are neither read nor changed.
+    QApplication::setApplicationName(QStringLiteral("kv4627s-assistant"));
+    QApplication::setOrganizationName(QStringLiteral("kv4627s"));
+    const Arguments arguments = Parse(argc, argv);
+    if (arguments.port.isEmpty()) {
+        std::fprintf(stderr, "usage: kv-assistant-watch --port PATH --baud N --address A "
+                             "[--interval MS]\n");
+        return 2;
+    }
+    InstallAssistantTranslations();
+    AssistantWindow window(std::make_unique<StderrMessenger>());
+    window.loadSettings();
+    window.show();
+
+    QTimer::singleShot(0, &window, [&] {
+        SensorBar* bar = window.sensorBar();
+        bar->setTarget(arguments.port, arguments.baud, arguments.address);
+        WatchPage* watch = window.watchPage();
+        window.steps()->setCurrentWidget(watch);
+        watch->intervalField()->setValue(arguments.intervalMs);
+        watch->startButton()->click();
+        if (!watch->stopButton()->isEnabled()) {
+            QApplication::exit(1);
+            return;
+        }
+        std::printf("watching\n");
+        std::fflush(stdout);
+    });
+    return QApplication::exec();
+}

@@ -1,0 +1,176 @@
+#include "bench/watchscenario.h"
+
+#include "bench/childprocess.h"
+#include "bench/processclock.h"
+#include "bench/sensorprocess.h"
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kIntervalMs = 1000;
+constexpr int kWarmUpS = 10; // the window's first paints and the port's opening left out
+constexpr int kSampleS = 5;
+constexpr double kCpuLimitPercent = 1.0;
+constexpr double kGrowthLimitMb = 5.0;
+constexpr double kSecondsPerDay = 24 * 3600;
+
+struct MemorySample {
+    double s = 0;
+    double anonKb = 0;
+    double rssKb = 0;
+};
+
+// Least-squares slope of anonKb over s, in kB per second.
+double SlopeKbPerS(const std::vector<MemorySample>& samples) {
+    if (samples.size() < 2)
+        return 0;
+    double meanS = 0;
+    double meanKb = 0;
+    for (const MemorySample& m : samples) {
+        meanS += m.s;
+        meanKb += m.anonKb;
+    }
+    meanS /= static_cast<double>(samples.size());
+    meanKb /= static_cast<double>(samples.size());
+    double num = 0;
+    double den = 0;
+    for (const MemorySample& m : samples) {
+        num += (m.s - meanS) * (m.anonKb - meanKb);
+        den += (m.s - meanS) * (m.s - meanS);
+    }
+    return den > 0 ? num / den : 0;
+}
+
+} // namespace
+
+WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const std::string& logDir,
+                          int seconds) {
+    WatchFigures figures;
+    figures.seconds = seconds;
+    const char* display = std::getenv("DISPLAY");
+    figures.platform = display && *display ? "xcb" : "offscreen";
+
+    SensorProcess sensor;
+    if (!sensor.start(o.sim, logDir + "/watch-sim.log",
+                      {"--baud", "9600", "--address", "7", "--noise-temp", "0.02", "--noise-hum",
+                       "0.1", "--seed", "1"},
+                      SensorProcess::ReplyTimes::Logged)) {
+        figures.problem = "the simulator did not start";
+        return figures;
+    }
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+        figures.problem = "no pipe";
+        return figures;
+    }
+    const int err = CreateForWriting(logDir + "/watch-window.err");
+    ChildProcess window;
+    const bool started = window.start(
+        {o.assistantWatch, "--port", sensor.pty(), "--baud", "9600", "--address", "7", "--interval",
+         std::to_string(kIntervalMs)},
+        {-1, out[1], err},
+        {"QT_QPA_PLATFORM=" + figures.platform, "XDG_CONFIG_HOME=" + scratch + "/watch-config"});
+    ::close(out[1]);
+    if (err >= 0)
+        ::close(err);
+    const std::string line = started ? ReadLineWithin(out[0], 60'000) : std::string();
+    ::close(out[0]);
+    clockid_t clock{};
+    if (line != "watching" || ::clock_getcpuclockid(window.pid(), &clock) != 0) {
+        figures.problem = "the window did not start watching (see watch-window.err)";
+        return figures;
+    }
+
+    std::this_thread::sleep_for(std::chrono::seconds(kWarmUpS));
+    const std::int64_t t0 = MonotonicNs();
+    const std::int64_t cpu0 = ClockNs(clock);
+    std::vector<MemorySample> samples;
+    std::ofstream memoryLog(logDir + "/watch-memory.txt");
+    memoryLog << "# s RssAnon_kB VmRSS_kB, from " << kWarmUpS << " s after Start\n";
+    for (int s = 0;; s += kSampleS) {
+        const std::int64_t until = t0 + std::int64_t{s} * 1'000'000'000;
+        std::this_thread::sleep_for(
+            std::chrono::nanoseconds(std::max<std::int64_t>(0, until - MonotonicNs())));
+        MemorySample m{static_cast<double>(s),
+                       static_cast<double>(StatusKbOf(window.pid(), "RssAnon")),
+                       static_cast<double>(StatusKbOf(window.pid(), "VmRSS"))};
+        samples.push_back(m);
+        memoryLog << m.s << ' ' << m.anonKb << ' ' << m.rssKb << '\n';
+        if (s >= seconds)
+            break;
+    }
+    const std::int64_t t1 = MonotonicNs();
+    const std::int64_t cpu1 = ClockNs(clock);
+    window.stop(SIGTERM, 3000);
+    sensor.stop();
+    if (cpu1 < 0) {
+        figures.problem = "the window ended while it was measured";
+        return figures;
+    }
+
+    const std::vector<std::int64_t> replies = sensor.replyTimes();
+    figures.readings = static_cast<std::size_t>(std::count_if(
+        replies.begin(), replies.end(), [&](std::int64_t t) { return t >= t0 && t < t1; }));
+    const double cpuMs = static_cast<double>(cpu1 - cpu0) / 1e6;
+    figures.cpuMsPerReading = cpuMs / std::max<double>(1.0, static_cast<double>(figures.readings));
+    figures.cpuPercent = 100.0 * static_cast<double>(cpu1 - cpu0) / static_cast<double>(t1 - t0);
+
+    // The first quarter still holds the heap's growing into its working size.
+    figures.fitFromS = std::max(kSampleS, seconds / 4 / kSampleS * kSampleS);
+    std::vector<MemorySample> fitted;
+    std::copy_if(samples.begin(), samples.end(), std::back_inserter(fitted),
+                 [&](const MemorySample& m) { return m.s >= figures.fitFromS; });
+    figures.anonGrowthMbPerDay = SlopeKbPerS(fitted) * kSecondsPerDay / 1024.0;
+    figures.anonStartMb = samples.front().anonKb / 1024.0;
+    figures.anonEndMb = samples.back().anonKb / 1024.0;
+    figures.rssStartMb = samples.front().rssKb / 1024.0;
+    figures.rssEndMb = samples.back().rssKb / 1024.0;
+    return figures;
+}
+
+void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
+    table.section(u"The assistant: Watch at 1 s, 9600 baud, the plot shown (its window on %1, "
+                  u"%2 s after %3 s to settle)"_s.arg(QString::fromStdString(figures.platform))
+                      .arg(figures.seconds)
+                      .arg(kWarmUpS));
+    if (!figures.problem.empty()) {
+        table.add(u"Watch"_s, u"not measured: "_s + QString::fromStdString(figures.problem), u"-"_s,
+                  u"MISS"_s);
+        return;
+    }
+    table.addChecked(u"CPU per reading; share of a core"_s,
+                     u"%1 ms; %2 % (%3 readings)"_s
+                         .arg(Fixed(figures.cpuMsPerReading, 2), Fixed(figures.cpuPercent, 3))
+                         .arg(figures.readings),
+                     u"< %1 % at 1 Hz"_s.arg(Fixed(kCpuLimitPercent, 0)),
+                     figures.readings > 0 && figures.cpuPercent < kCpuLimitPercent);
+    table.addChecked(u"memory growth extrapolated to 24 h (RssAnon, fitted from %1 s)"_s.arg(
+                         Fixed(figures.fitFromS, 0)),
+                     u"%1 MB"_s.arg(Fixed(figures.anonGrowthMbPerDay, 2)),
+                     u"< %1 MB"_s.arg(Fixed(kGrowthLimitMb, 0)),
+                     figures.anonGrowthMbPerDay < kGrowthLimitMb);
+    // A window that keeps a bounded history (the plot's hour, the hex log's lines) grows until
+    // it is full: per reading says how soon that is.
+    table.add(u"memory growth per reading (RssAnon, the same fit)"_s,
+              u"%1 kB"_s.arg(Fixed(
+                  figures.anonGrowthMbPerDay * 1024.0 / kSecondsPerDay * kIntervalMs / 1000.0, 2)),
+              u"-"_s, u"info"_s);
+    table.add(u"memory at the start and the end (RssAnon; VmRSS)"_s,
+              u"%1 -> %2 MB; %3 -> %4 MB"_s.arg(
+                  Fixed(figures.anonStartMb, 2), Fixed(figures.anonEndMb, 2),
+                  Fixed(figures.rssStartMb, 2), Fixed(figures.rssEndMb, 2)),
+              u"-"_s, u"info"_s);
+}
