@@ -52,7 +52,7 @@ FindPage::FindPage(HexLog* log, QWidget* parent)
     m_notice->setTextFormat(Qt::PlainText);
 
     auto* intro =
-        new QLabel(tr("勾选要查找的串口。每个串口依次用 2400、4800、9600、19200 发送地址查询；"
+        new QLabel(tr("勾选要查找的串口。每个串口依次用 9600、19200、4800、2400 发送地址查询；"
                       "都没有干净的应答时，逐个扫描地址 1 到 247。"));
     intro->setWordWrap(true);
 

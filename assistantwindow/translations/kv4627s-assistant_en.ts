@@ -450,8 +450,8 @@ Calibrate now anyway?</translation>
         <translation>Found by</translation>
     </message>
     <message>
-        <source>勾选要查找的串口。每个串口依次用 2400、4800、9600、19200 发送地址查询；都没有干净的应答时，逐个扫描地址 1 到 247。</source>
-        <translation>Tick the ports to search. On each port the address query goes out at 2400, 4800, 9600 and 19200; where none gets a clean reply, addresses 1 to 247 are swept one by one.</translation>
+        <source>勾选要查找的串口。每个串口依次用 9600、19200、4800、2400 发送地址查询；都没有干净的应答时，逐个扫描地址 1 到 247。</source>
+        <translation>Tick the ports to search. On each port the address query goes out at 9600, 19200, 4800 and 2400; where none gets a clean reply, addresses 1 to 247 are swept one by one.</translation>
     </message>
     <message>
         <source>找到的传感器（选中一行即用于观察和校准）：</source>
