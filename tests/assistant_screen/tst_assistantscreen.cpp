@@ -10,7 +10,7 @@
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
 #include "tests/assistant_window/recordingmessenger.h"
-#include "tests/assistant_window/simulatedsensor.h"
+#include "tests/assistant_support/simsensor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -120,7 +120,7 @@ private:
 
     QDir m_shots;
     QTemporaryDir m_dir;
-    SimulatedSensor m_sensor;
+    SimSensor m_sensor{QStringLiteral(KV_SIM_PATH)};
     RecordingMessenger* m_messenger = nullptr;
     std::unique_ptr<AssistantWindow> m_window;
 };
@@ -145,7 +145,7 @@ void TestAssistantScreen::initTestCase() {
                             u"--noise-temp"_s, u"0.01"_s, u"--noise-hum"_s, u"0.05"_s, u"--seed"_s,
                             u"3"_s, u"--address"_s, u"7"_s, u"--baud"_s, u"9600"_s}));
     QVERIFY(m_sensor.command(u"set temp 25.8"_s).startsWith(u"ok"_s));
-    qputenv("KV4627S_COM1", m_sensor.path().toLocal8Bit());
+    qputenv("KV4627S_COM1", m_sensor.port().toLocal8Bit());
 
     auto messenger = std::make_unique<RecordingMessenger>();
     m_messenger = messenger.get();

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
+
 class SimSensor {
 public:
     explicit SimSensor(QString program) : m_program(std::move(program)) {}
@@ -38,6 +41,16 @@ public:
     QString log() {
         m_log += QString::fromUtf8(m_process.readAllStandardError());
         return m_log;
+    }
+
+    // The bursts the simulator received so far, "rx FA 03 ...".
+    QStringList rxLines() {
+        QStringList out;
+        for (const QString& line : log().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+            if (line.startsWith(QStringLiteral("rx ")))
+                out << line;
+        }
+        return out;
     }
 
     void stop() {

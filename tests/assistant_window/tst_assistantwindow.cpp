@@ -15,7 +15,7 @@
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
 #include "tests/assistant_window/recordingmessenger.h"
-#include "tests/assistant_window/simulatedsensor.h"
+#include "tests/assistant_support/simsensor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,7 +56,7 @@ QStringList CsvRows(const QString& path) {
 
 // Registers 0..4 of one simulated sensor as its status command prints them ("ok status
 // address 7 registers 2500 6000 0 0 9600 fault none"), the first four signed.
-QList<int> Registers(SimulatedSensor& sensor, int address) {
+QList<int> Registers(SimSensor& sensor, int address) {
     const QStringList words = sensor.command(u"status at %1"_s.arg(address)).split(u' ');
     const qsizetype at = words.indexOf(u"registers"_s);
     QList<int> values;
@@ -96,7 +96,7 @@ private:
     void shortStability(int windowSeconds);
 
     QTemporaryDir m_dir;
-    SimulatedSensor* m_sensor = nullptr;
+    SimSensor* m_sensor = nullptr;
     RecordingMessenger* m_messenger = nullptr;
     std::unique_ptr<AssistantWindow> m_window;
 };
@@ -125,11 +125,11 @@ void TestAssistantWindow::cleanup() {
 }
 
 bool TestAssistantWindow::startSensor(const QStringList& args) {
-    m_sensor = new SimulatedSensor;
+    m_sensor = new SimSensor(QStringLiteral(KV_SIM_PATH));
     if (!m_sensor->start(args))
         return false;
     // COM1 leads to the simulator, as an adapter would on a technician's PC.
-    qputenv("KV4627S_COM1", m_sensor->path().toLocal8Bit());
+    qputenv("KV4627S_COM1", m_sensor->port().toLocal8Bit());
     m_window->sensorBar()->refreshPorts();
     m_window->findPage()->refreshPorts();
     return true;
@@ -182,7 +182,7 @@ void TestAssistantWindow::watchShowsReadingsAndMissedReplies() {
 void TestAssistantWindow::aPortInUseIsSaidPlainly() {
     QVERIFY(startSensor({u"--steady"_s}));
     QSerialPort other;
-    other.setPortName(m_sensor->path());
+    other.setPortName(m_sensor->port());
     QVERIFY(other.open(QIODevice::ReadWrite)); // another program holds the port
     chooseSensor(9600, 1);
     QVERIFY(!m_window->watchPage()->startWatch());
