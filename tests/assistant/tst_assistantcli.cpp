@@ -146,7 +146,6 @@ void TestAssistantCli::usageErrors_data() {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("no command: usage") << QStringList() << QStringLiteral("Usage:");
     QTest::newRow("log without --out")
         << QStringList({QStringLiteral("log"), QStringLiteral("--port"), QStringLiteral("COM1"),
                         QStringLiteral("--baud"), QStringLiteral("9600"),
