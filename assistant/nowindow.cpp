@@ -1,12 +1,13 @@
 #include "assistant/nowindow.h"
 
-#include "assistant/commandline.h"
+#include "assistantwindow/runwindow.h"
 
-#include <QFile>
+#include <QApplication>
 
-int RunWithoutCommand(int, char*[]) {
-    QFile err;
-    if (err.open(stderr, QIODevice::WriteOnly | QIODevice::Text))
-        err.write(UsageText().toUtf8());
-    return 2;
+int RunWithoutCommand(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kv4627s-assistant"));
+    QApplication::setOrganizationName(QStringLiteral("kv4627s"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("kv4627s-assistant"));
+    return RunAssistantWindow();
 }

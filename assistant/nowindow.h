@@ -1,4 +1,4 @@
 #pragma once
 
-// What the program does when started without a command: for now, the usage text.
+// What the program does when started without a command: the calibration assistant's window.
 int RunWithoutCommand(int argc, char* argv[]);

@@ -1,0 +1,156 @@
+#include "assistantwindow/assistantwindow.h"
+
+#include "assistantwindow/assistantsettings.h"
+#include "assistantwindow/assistanttitle.h"
+#include "assistantwindow/calibratepage.h"
+#include "assistantwindow/calibrationrun.h"
+#include "assistantwindow/findpage.h"
+#include "assistantwindow/hexlog.h"
+#include "assistantwindow/messenger.h"
+#include "assistantwindow/recordpage.h"
+#include "assistantwindow/sensorbar.h"
+#include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
+#include "sensorlink/sensorlink.h"
+
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* parent)
+    : QMainWindow(parent),
+      m_messenger(messenger ? std::move(messenger) : std::make_unique<Messenger>()),
+      m_link(new SensorLink(this)), m_watch(new WatchSession(m_link, this)),
+      m_run(new CalibrationRun(m_link, m_watch, this)), m_hexLog(new HexLog),
+      m_sensor(new SensorBar), m_steps(new QTabWidget), m_find(new FindPage(m_hexLog)),
+      m_watchPage(new WatchPage(m_watch, m_sensor, m_messenger.get())),
+      m_calibrate(
+          new CalibratePage(m_watch, m_run, m_messenger.get(),
+                            [this](const QString& port) { return m_find->sensorsOn(port); })),
+      m_record(new RecordPage(m_watch, m_messenger.get())) {
+    setWindowTitle(AssistantTitle());
+
+    m_steps->addTab(m_find, tr("1 查找传感器"));
+    m_steps->addTab(m_watchPage, tr("2 观察"));
+    m_steps->addTab(m_calibrate, tr("3 校准"));
+    m_steps->addTab(m_record, tr("4 记录"));
+
+    auto* sensorBox = new QGroupBox(tr("传感器"));
+    auto* sensorLayout = new QVBoxLayout(sensorBox);
+    sensorLayout->addWidget(m_sensor);
+
+    auto* logBox = new QGroupBox(tr("收发报文"));
+    auto* logLayout = new QVBoxLayout(logBox);
+    logLayout->addWidget(m_hexLog);
+
+    auto* top = new QWidget;
+    auto* topLayout = new QVBoxLayout(top);
+    topLayout->setContentsMargins(0, 0, 0, 0);
+    topLayout->addWidget(sensorBox);
+    topLayout->addWidget(m_steps, 1);
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->addWidget(top);
+    splitter->addWidget(logBox);
+    splitter->setStretchFactor(0, 4);
+    splitter->setStretchFactor(1, 1);
+    splitter->setChildrenCollapsible(false);
+
+    auto* central = new QWidget;
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(splitter);
+    setCentralWidget(central);
+
+    connect(m_link, &SensorLink::frameSent, this,
+            [this](const QByteArray& bytes) { m_hexLog->addSent(m_watch->target().port, bytes); });
+    connect(m_link, &SensorLink::frameReceived, this, [this](const QByteArray& bytes) {
+        m_hexLog->addReceived(m_watch->target().port, bytes);
+    });
+    connect(m_find, &FindPage::aboutToScan, this, &AssistantWindow::onAboutToScan);
+    connect(m_find, &FindPage::sensorChosen, this, &AssistantWindow::onSensorChosen);
+    connect(m_sensor, &SensorBar::changed, this, &AssistantWindow::onSensorChanged);
+    connect(m_calibrate, &CalibratePage::calibrated, m_record, &RecordPage::addCalibration);
+
+    // A size that shows every step whole, within the screen.
+    QSize size = sizeHint().expandedTo(
+        QSize(fontMetrics().averageCharWidth() * 120, fontMetrics().height() * 46));
+    if (const QScreen* screen = this->screen())
+        size = size.boundedTo(screen->availableSize() * 9 / 10);
+    resize(size);
+}
+
+AssistantWindow::~AssistantWindow() {
+    m_run->cancel();
+    m_watch->stop();
+}
+
+void AssistantWindow::onAboutToScan() {
+    // Find opens the ports itself; the watch must let go of its port first.
+    m_run->cancel();
+    if (m_watch->running())
+        m_watchPage->stopWatch();
+    m_link->close();
+}
+
+void AssistantWindow::onSensorChosen(const QString& port, int baud, int address) {
+    m_sensor->setTarget(port, baud, address);
+}
+
+void AssistantWindow::onSensorChanged() {
+    // Readings of one sensor must not be shown or judged as another's.
+    if (m_watch->running() && m_run->phase() == CalibrationRun::Phase::Idle)
+        m_watchPage->stopWatch();
+}
+
+void AssistantWindow::loadSettings() {
+    const AssistantSettings s = LoadAssistantSettings(QSettings());
+    if (!s.port.isEmpty())
+        m_sensor->setTarget(s.port, s.baud, s.address);
+    m_watchPage->intervalField()->setValue(s.intervalMs);
+    const int span = m_watchPage->spanField()->findData(s.spanMinutes);
+    if (span >= 0)
+        m_watchPage->spanField()->setCurrentIndex(span);
+    m_watchPage->windowField()->setValue(s.windowSeconds);
+    m_watchPage->temperatureSpreadField()->setValue(s.temperatureSpread);
+    m_watchPage->humiditySpreadField()->setValue(s.humiditySpread);
+    m_watchPage->applyCriteria();
+    m_calibrate->temperatureToleranceField()->setValue(s.temperatureTolerance);
+    m_calibrate->humidityToleranceField()->setValue(s.humidityTolerance);
+    if (!s.folder.isEmpty())
+        m_record->setFolder(s.folder);
+    if (!s.calibrationFile.isEmpty())
+        m_record->setCalibrationFile(s.calibrationFile);
+    if (s.step >= 0 && s.step < m_steps->count())
+        m_steps->setCurrentIndex(s.step);
+}
+
+void AssistantWindow::saveSettings() const {
+    AssistantSettings s;
+    const SensorTarget target = m_sensor->target();
+    s.port = target.port;
+    s.baud = target.baud;
+    s.address = target.address;
+    s.intervalMs = m_watchPage->intervalField()->value();
+    s.spanMinutes = m_watchPage->spanField()->currentData().toInt();
+    s.windowSeconds = m_watchPage->windowField()->value();
+    s.temperatureSpread = m_watchPage->temperatureSpreadField()->value();
+    s.humiditySpread = m_watchPage->humiditySpreadField()->value();
+    s.temperatureTolerance = m_calibrate->temperatureToleranceField()->value();
+    s.humidityTolerance = m_calibrate->humidityToleranceField()->value();
+    s.folder = m_record->folder();
+    s.calibrationFile = m_record->calibrationFile();
+    s.step = m_steps->currentIndex();
+    QSettings settings;
+    SaveAssistantSettings(settings, s);
+}
+
+void AssistantWindow::closeEvent(QCloseEvent* event) {
+    saveSettings();
+    QMainWindow::closeEvent(event);
+}

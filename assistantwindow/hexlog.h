@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QPlainTextEdit>
+
+// Every frame that went out or came in, with its time and port: "12:00:01.234 COM3 → 01 03 …".
+// Keeps the last few thousand lines.
+class HexLog : public QPlainTextEdit {
+    Q_OBJECT
+
+public:
+    explicit HexLog(QWidget* parent = nullptr);
+
+    void addSent(const QString& port, const QByteArray& bytes);
+    void addReceived(const QString& port, const QByteArray& bytes);
+
+private:
+    void add(const QString& port, const QString& arrow, const QByteArray& bytes);
+};

@@ -1,0 +1,83 @@
+#include "assistantwindow/sensorbar.h"
+
+#include "sensorlink/porttarget.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+using namespace Qt::StringLiterals;
+
+SensorBar::SensorBar(QWidget* parent)
+    : QWidget(parent), m_port(new QComboBox), m_device(new QLabel), m_rate(new QComboBox),
+      m_address(new QSpinBox) {
+    m_port->setEditable(true);
+    m_port->setInsertPolicy(QComboBox::NoInsert);
+    m_port->setMinimumContentsLength(8);
+    m_port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    for (const int rate : {2400, 4800, 9600, 19200})
+        m_rate->addItem(QString::number(rate), rate);
+    m_rate->setCurrentIndex(2);
+    m_address->setRange(1, 247);
+    m_device->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* portLabel = new QLabel(tr("串口"));
+    portLabel->setBuddy(m_port);
+    auto* rateLabel = new QLabel(tr("波特率"));
+    rateLabel->setBuddy(m_rate);
+    auto* addressLabel = new QLabel(tr("地址"));
+    addressLabel->setBuddy(m_address);
+    layout->addWidget(portLabel);
+    layout->addWidget(m_port);
+    layout->addWidget(m_device, 1);
+    layout->addWidget(rateLabel);
+    layout->addWidget(m_rate);
+    layout->addWidget(addressLabel);
+    layout->addWidget(m_address);
+
+    refreshPorts();
+    connect(m_port, &QComboBox::currentTextChanged, this, [this] {
+        showDevice();
+        emit changed();
+    });
+    connect(m_rate, &QComboBox::currentIndexChanged, this, &SensorBar::changed);
+    connect(m_address, &QSpinBox::valueChanged, this, &SensorBar::changed);
+}
+
+void SensorBar::refreshPorts() {
+    const QString shown = m_port->currentText();
+    const QSignalBlocker block(m_port);
+    m_port->clear();
+    for (const PortTarget& port : MappedPorts())
+        m_port->addItem(port.name);
+    m_port->setEditText(shown.isEmpty() && m_port->count() > 0 ? m_port->itemText(0) : shown);
+    showDevice();
+}
+
+void SensorBar::showDevice() {
+    const PortTarget port = ResolvePort(m_port->currentText().trimmed());
+    if (port.device.isEmpty())
+        m_device->setText(tr("（无此串口）"));
+    else if (port.device == port.name)
+        m_device->clear();
+    else
+        m_device->setText(u"→ "_s + port.device);
+}
+
+SensorTarget SensorBar::target() const {
+    const PortTarget port = ResolvePort(m_port->currentText().trimmed());
+    return {port.name, port.device, m_rate->currentData().toInt(), m_address->value()};
+}
+
+void SensorBar::setTarget(const QString& port, int baud, int address) {
+    m_port->setEditText(port);
+    m_port->lineEdit()->setCursorPosition(0);
+    const int rate = m_rate->findData(baud);
+    if (rate >= 0)
+        m_rate->setCurrentIndex(rate);
+    m_address->setValue(address);
+}

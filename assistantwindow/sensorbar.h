@@ -1,0 +1,38 @@
+#pragma once
+
+#include "assistantwindow/sensortarget.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QSpinBox;
+
+// The sensor every step works on: port (the COMn map, with the device beside), rate and
+// address. Choosing a row in Find fills it in; the technician may also type a port.
+class SensorBar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit SensorBar(QWidget* parent = nullptr);
+
+    SensorTarget target() const;
+    void setTarget(const QString& port, int baud, int address);
+    // Lists the COMn map anew, keeping the port shown.
+    void refreshPorts();
+
+    QComboBox* portField() const { return m_port; }
+    QComboBox* rateField() const { return m_rate; }
+    QSpinBox* addressField() const { return m_address; }
+
+signals:
+    void changed();
+
+private:
+    void showDevice();
+
+    QComboBox* m_port;
+    QLabel* m_device;
+    QComboBox* m_rate;
+    QSpinBox* m_address;
+};

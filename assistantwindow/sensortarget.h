@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+// The sensor the steps work on: where it is and how it talks. Find fills it in; the
+// technician may also type it.
+struct SensorTarget {
+    QString port;   // as the technician names it: COM3, or a device path
+    QString device; // what opens it now; empty when COMn leads nowhere
+    int baud = 9600;
+    int address = 1;
+};

@@ -1,0 +1,796 @@
+<?xml version='1.0' encoding='utf-8'?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AssistantWindow</name>
+    <message>
+        <source>KV4627S 校准助手</source>
+        <translation>KV4627S Calibration Assistant</translation>
+    </message>
+    <message>
+        <source>1 查找传感器</source>
+        <translation>1 Find sensors</translation>
+    </message>
+    <message>
+        <source>2 观察</source>
+        <translation>2 Watch</translation>
+    </message>
+    <message>
+        <source>3 校准</source>
+        <translation>3 Calibrate</translation>
+    </message>
+    <message>
+        <source>4 记录</source>
+        <translation>4 Record</translation>
+    </message>
+    <message>
+        <source>传感器</source>
+        <translation>Sensor</translation>
+    </message>
+    <message>
+        <source>收发报文</source>
+        <translation>Frames sent and received</translation>
+    </message>
+</context>
+<context>
+    <name>CalibratePage</name>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>不合格：读数离参考值更远了</source>
+        <translation>Fail: the reading moved away from the reference</translation>
+    </message>
+    <message>
+        <source>稳定后校准</source>
+        <translation>Calibrate when stable</translation>
+    </message>
+    <message>
+        <source>立即校准</source>
+        <translation>Calibrate now</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>检查第二点</source>
+        <translation>Check second point</translation>
+    </message>
+    <message>
+        <source>不校准温度时留空</source>
+        <translation>Leave empty to skip temperature</translation>
+    </message>
+    <message>
+        <source>不校准湿度时留空</source>
+        <translation>Leave empty to skip humidity</translation>
+    </message>
+    <message>
+        <source>可选</source>
+        <translation>Optional</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>修正值</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>参考仪器的读数</source>
+        <translation>Reading of the reference instrument</translation>
+    </message>
+    <message>
+        <source>温度参考值 (°C)</source>
+        <translation>Temperature reference (°C)</translation>
+    </message>
+    <message>
+        <source>容差 ±</source>
+        <translation>Tolerance ±</translation>
+    </message>
+    <message>
+        <source>湿度参考值 (%RH)</source>
+        <translation>Humidity reference (%RH)</translation>
+    </message>
+    <message>
+        <source>第二参考点（可选）：在另一温湿度下读数稳定后检查斜率误差</source>
+        <translation>Second reference point (optional): once stable at another temperature or humidity, check for a slope error</translation>
+    </message>
+    <message>
+        <source>写入发往地址 250，线上每个传感器都会收到：校准时线上只能接这一个传感器。写入前先用地址查询确认只有它应答，写入后读回修正值，再等读数稳定后判定。</source>
+        <translation>The write goes to address 250, which every sensor on the line takes: only the sensor being calibrated may be connected. Before the write, the address query must be answered by this sensor alone; after it, the offset is read back and the reading watched until stable before the verdict.</translation>
+    </message>
+    <message>
+        <source>温度参考值</source>
+        <translation>Temperature reference</translation>
+    </message>
+    <message>
+        <source>湿度参考值</source>
+        <translation>Humidity reference</translation>
+    </message>
+    <message>
+        <source>%1“%2”不是数字。</source>
+        <translation>%1 "%2" is not a number.</translation>
+    </message>
+    <message>
+        <source>请填写温度或湿度的参考值（或两者都填）。</source>
+        <translation>Enter a temperature or a humidity reference (or both).</translation>
+    </message>
+    <message>
+        <source>请先在“观察”中开始观察这个传感器：校准用的是稳定窗口内的平均值。</source>
+        <translation>Start watching this sensor in "Watch" first: the calibration uses the mean over the stability window.</translation>
+    </message>
+    <message>
+        <source>等待读数稳定后自动校准……</source>
+        <translation>Waiting for a stable reading, then calibrating…</translation>
+    </message>
+    <message>
+        <source>读数尚未稳定（还需 %1）。现在校准用的是不稳定的平均值，结果可能不准。
+仍要现在校准吗？</source>
+        <translation>The reading is not stable yet (%1 to go). Calibrating now uses the mean of an unsteady reading, and the result may be off.
+Calibrate now anyway?</translation>
+    </message>
+    <message>
+        <source>已取消。</source>
+        <translation>Cancelled.</translation>
+    </message>
+    <message>
+        <source>校准开始：校准前读数取稳定窗口内的平均值。</source>
+        <translation>Calibration started: the as-found value is the mean over the stability window.</translation>
+    </message>
+    <message>
+        <source>%1：写入后读数离参考值更远了（%2 → %3，参考值 %4）。这个传感器上修正值的作用方向与预期相反，或参考值变了：请勿使用，检查后再校准。</source>
+        <translation>%1: after the write the reading moved away from the reference (%2 → %3, reference %4). The offset acts the opposite way on this sensor, or the reference changed: do not use the sensor; check it and calibrate again.</translation>
+    </message>
+    <message>
+        <source>%1：校准后与参考值相差 %2，超出容差 ±%3。</source>
+        <translation>%1: %2 off the reference after calibration, outside the tolerance of ±%3.</translation>
+    </message>
+    <message>
+        <source>合格：校准后读数在容差之内。</source>
+        <translation>Pass: the reading is within the tolerance after calibration.</translation>
+    </message>
+    <message>
+        <source>不合格。</source>
+        <translation>Fail.</translation>
+    </message>
+    <message>
+        <source>请先在第一个参考点完成一次校准。</source>
+        <translation>Complete a calibration at the first reference point first.</translation>
+    </message>
+    <message>
+        <source>%1第二参考值“%2”不是数字。</source>
+        <translation>%1 second reference "%2" is not a number.</translation>
+    </message>
+    <message>
+        <source>%1：第一个参考点没有校准%1，无法比较。</source>
+        <translation>%1: the first reference point did not calibrate %1; nothing to compare.</translation>
+    </message>
+    <message>
+        <source>%1：读数尚未稳定（还需 %2），下面的结果仅供参考。</source>
+        <translation>%1: the reading is not stable yet (%2 to go); the result below is only a guide.</translation>
+    </message>
+    <message>
+        <source>%1：两个参考点离得太近，看不出斜率。</source>
+        <translation>%1: the two reference points are too close together to show a slope.</translation>
+    </message>
+    <message>
+        <source>%1：第二点偏差 %2，超出容差 ±%3。这是斜率（增益）误差，修正值无法消除。</source>
+        <translation>%1: %2 off at the second point, outside the tolerance of ±%3. This is a slope (gain) error that no offset can fix.</translation>
+    </message>
+    <message>
+        <source>%1：第二点偏差 %2，在容差之内，没有斜率误差。</source>
+        <translation>%1: %2 off at the second point, within the tolerance: no slope error.</translation>
+    </message>
+    <message>
+        <source>请填写第二参考点的温度或湿度。</source>
+        <translation>Enter the second point's temperature or humidity reference.</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationReport</name>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>不合格（读数离参考值更远了）</source>
+        <translation>Fail (the reading moved away from the reference)</translation>
+    </message>
+    <message>
+        <source>校准报告</source>
+        <translation>Calibration report</translation>
+    </message>
+    <message>
+        <source>无法创建 PDF</source>
+        <translation>Cannot create the PDF</translation>
+    </message>
+    <message>
+        <source>KV4627S 温湿度传感器校准报告</source>
+        <translation>KV4627S temperature and humidity sensor calibration report</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Started</translation>
+    </message>
+    <message>
+        <source>写入</source>
+        <translation>Written</translation>
+    </message>
+    <message>
+        <source>结束</source>
+        <translation>Finished</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>容差 ±</source>
+        <translation>Tolerance ±</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>修正值 前 → 后</source>
+        <translation>Offset before → after</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>湿度 (%RH)</source>
+        <translation>Humidity (%RH)</translation>
+    </message>
+    <message>
+        <source>结论：合格</source>
+        <translation>Result: pass</translation>
+    </message>
+    <message>
+        <source>结论：不合格</source>
+        <translation>Result: fail</translation>
+    </message>
+    <message>
+        <source>校准前、校准后的读数为读数稳定后稳定窗口内的平均值。修正值写入后已读回核对。</source>
+        <translation>As-found and as-left values are the mean over the stability window once the reading was stable. The offsets were read back after writing.</translation>
+    </message>
+    <message>
+        <source>校准人：____________________      日期：____________________</source>
+        <translation>Calibrated by: ____________________      Date: ____________________</translation>
+    </message>
+    <message>
+        <source>无法写完 PDF</source>
+        <translation>Cannot finish the PDF</translation>
+    </message>
+</context>
+<context>
+    <name>CalibrationRun</name>
+    <message>
+        <source>温度</source>
+        <translation>temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>humidity</translation>
+    </message>
+    <message>
+        <source>校准正在进行。</source>
+        <translation>A calibration is under way.</translation>
+    </message>
+    <message>
+        <source>请至少填写一个参考值（温度或湿度）。</source>
+        <translation>Enter at least one reference (temperature or humidity).</translation>
+    </message>
+    <message>
+        <source>查找在此串口上发现了不止一个传感器。写入发往地址 250，线上每个传感器都会收到，所以拒绝写入：请只接这一个传感器后重新查找。</source>
+        <translation>Find saw more than one sensor on this port. The write goes to address 250, which every sensor on the line takes, so it is refused: connect only this sensor and find again.</translation>
+    </message>
+    <message>
+        <source>还没有读数：请先在“观察”中读到这个传感器。</source>
+        <translation>No readings yet: watch this sensor in "Watch" first.</translation>
+    </message>
+    <message>
+        <source>%1：稳定窗口内没有读数。</source>
+        <translation>%1: no readings in the stability window.</translation>
+    </message>
+    <message>
+        <source>%1：新的修正值 %2 超出 -10 到 10 的范围，传感器不接受。请检查参考值和传感器。</source>
+        <translation>%1: the new offset %2 lies outside -10 to 10, which the sensor does not accept. Check the reference and the sensor.</translation>
+    </message>
+    <message>
+        <source>%1：无法算出修正值。</source>
+        <translation>%1: the offset cannot be worked out.</translation>
+    </message>
+    <message>
+        <source>修正值已写入，但无法继续观察：%1</source>
+        <translation>The offset was written, but watching cannot go on: %1</translation>
+    </message>
+    <message>
+        <source>修正值已写入并读回一致。正在等待读数重新稳定……</source>
+        <translation>The offset was written and read back the same. Waiting for the reading to settle again…</translation>
+    </message>
+    <message>
+        <source>正在写入%1修正值 %2 ……</source>
+        <translation>Writing the %1 offset %2…</translation>
+    </message>
+    <message>
+        <source>拒绝写入%1修正值：写入前的地址查询没有得到这个传感器（地址 %2）干净的应答（%3）。写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。</source>
+        <translation>The %1 offset write is refused: the address query before it did not get one clean reply from this sensor (address %2) (%3). The write goes to address 250, which every sensor on the line takes: connect only this sensor.</translation>
+    </message>
+    <message>
+        <source>%1修正值已发出，但写入的应答不正确（%2）：可能已写入，也可能没有。不会自动重写：请先在“观察”中看修正值再决定。</source>
+        <translation>The %1 offset was sent, but the reply to the write was not right (%2): it may or may not have been taken. It is not written again on its own: look at the offset in "Watch" before deciding.</translation>
+    </message>
+    <message>
+        <source>%1修正值读回与写入的不同（%2）。</source>
+        <translation>The %1 offset read back differs from the one written (%2).</translation>
+    </message>
+    <message>
+        <source>%1修正值已写入，但读回没有得到干净的应答（%2）。</source>
+        <translation>The %1 offset was written, but the read-back got no clean reply (%2).</translation>
+    </message>
+    <message>
+        <source>写入%1修正值时串口断开了（%2）。不会自动重写：接好后请先读回修正值。</source>
+        <translation>The port vanished while writing the %1 offset (%2). It is not written again on its own: reconnect and read the offset back first.</translation>
+    </message>
+    <message>
+        <source>写入%1修正值已取消。</source>
+        <translation>Writing the %1 offset was cancelled.</translation>
+    </message>
+    <message>
+        <source>%1修正值无法写入寄存器（%2）。</source>
+        <translation>The %1 offset does not fit the register (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>FindPage</name>
+    <message>
+        <source>%1 秒</source>
+        <translation>%1 s</translation>
+    </message>
+    <message>
+        <source>地址查询</source>
+        <translation>address query</translation>
+    </message>
+    <message>
+        <source>扫描（异常应答）</source>
+        <translation>sweep (exception reply)</translation>
+    </message>
+    <message>
+        <source>扫描</source>
+        <translation>sweep</translation>
+    </message>
+    <message>
+        <source>刷新串口</source>
+        <translation>Refresh ports</translation>
+    </message>
+    <message>
+        <source>开始查找</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>要查找的串口</source>
+        <translation>Ports to search</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>找到方式</source>
+        <translation>Found by</translation>
+    </message>
+    <message>
+        <source>勾选要查找的串口。每个串口依次用 2400、4800、9600、19200 发送地址查询；都没有干净的应答时，逐个扫描地址 1 到 247。</source>
+        <translation>Tick the ports to search. On each port the address query goes out at 2400, 4800, 9600 and 19200; where none gets a clean reply, addresses 1 to 247 are swept one by one.</translation>
+    </message>
+    <message>
+        <source>找到的传感器（选中一行即用于观察和校准）：</source>
+        <translation>Sensors found (choose a row to watch and calibrate it):</translation>
+    </message>
+    <message>
+        <source>%1：没有干净的地址查询应答，开始逐个扫描地址。</source>
+        <translation>%1: no clean reply to the address query; sweeping the addresses one by one.</translation>
+    </message>
+    <message>
+        <source>没有找到串口：请接上 USB 转 RS-485 适配器后点“刷新串口”。</source>
+        <translation>No ports: connect the USB/RS-485 adapter and click "Refresh ports".</translation>
+    </message>
+    <message>
+        <source>请至少勾选一个串口。</source>
+        <translation>Tick at least one port.</translation>
+    </message>
+    <message>
+        <source>已用 %1</source>
+        <translation>%1 elapsed</translation>
+    </message>
+    <message>
+        <source>已用 %1，约剩 %2</source>
+        <translation>%1 elapsed, about %2 left</translation>
+    </message>
+    <message>
+        <source>%1 上有 %2 个传感器。写入修正值发往地址 250，会同时写进它们全部：校准前请只接要校准的那一个。</source>
+        <translation>%1 has %2 sensors. An offset write goes to address 250 and reaches all of them at once: before calibrating, connect only the one to calibrate.</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>查找已取消。</source>
+        <translation>Find cancelled.</translation>
+    </message>
+    <message>
+        <source>没有找到传感器：请检查接线、供电和 A/B 线序。</source>
+        <translation>No sensor found: check the wiring, the power and the order of the A/B lines.</translation>
+    </message>
+    <message numerus="yes">
+        <source>找到 %n 个传感器。</source>
+        <translation><numerusform>Found %n sensor.</numerusform><numerusform>Found %n sensors.</numerusform></translation>
+    </message>
+</context>
+<context>
+    <name>HexLog</name>
+    <message>
+        <source>收发报文</source>
+        <translation>Frames sent and received</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPage</name>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>选择文件并开始记录…</source>
+        <translation>Choose a file and start logging…</translation>
+    </message>
+    <message>
+        <source>停止记录</source>
+        <translation>Stop logging</translation>
+    </message>
+    <message>
+        <source>未在记录。</source>
+        <translation>Not logging.</translation>
+    </message>
+    <message>
+        <source>选择…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>还没有校准。</source>
+        <translation>No calibration yet.</translation>
+    </message>
+    <message>
+        <source>保存 PDF 报告…</source>
+        <translation>Save PDF report…</translation>
+    </message>
+    <message>
+        <source>读数记录（每次读数一行，CSV）</source>
+        <translation>Reading log (one row per reading, CSV)</translation>
+    </message>
+    <message>
+        <source>校准记录（每次校准追加一行，CSV）</source>
+        <translation>Calibration record (one row added per calibration, CSV)</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>文件 %1 已存在。要覆盖它吗？</source>
+        <translation>The file %1 exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>读数记录保存为</source>
+        <translation>Save the reading log as</translation>
+    </message>
+    <message>
+        <source>无法写入读数记录：%1</source>
+        <translation>Cannot write the reading log: %1</translation>
+    </message>
+    <message>
+        <source>正在记录到 %1</source>
+        <translation>Logging to %1</translation>
+    </message>
+    <message>
+        <source>记录已停止，共 %1 行。</source>
+        <translation>Logging stopped after %1 rows.</translation>
+    </message>
+    <message>
+        <source>写入失败，记录已停止：%1</source>
+        <translation>Writing failed; logging stopped: %1</translation>
+    </message>
+    <message>
+        <source>读数记录写入失败：%1
+已写入的 %2 行仍在文件中。请另选文件重新开始记录。</source>
+        <translation>Writing the reading log failed: %1
+The %2 rows already written are in the file. Choose another file to log again.</translation>
+    </message>
+    <message>
+        <source>校准记录保存到</source>
+        <translation>Save calibration records to</translation>
+    </message>
+    <message>
+        <source>校准记录未保存：%1</source>
+        <translation>Calibration record not saved: %1</translation>
+    </message>
+    <message>
+        <source>无法把校准记录写入 %1：%2
+请点“选择…”换一个文件，记录会写到那里。</source>
+        <translation>Cannot write the calibration record to %1: %2
+Click "Choose…" for another file; the record will be written there.</translation>
+    </message>
+    <message>
+        <source>上次校准（%1，%2）已追加到 %3。</source>
+        <translation>The last calibration (%1, %2) was added to %3.</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>校准报告保存为</source>
+        <translation>Save the calibration report as</translation>
+    </message>
+    <message>
+        <source>PDF 文件 (*.pdf)</source>
+        <translation>PDF files (*.pdf)</translation>
+    </message>
+    <message>
+        <source>无法写入报告 %1：%2</source>
+        <translation>Cannot write the report %1: %2</translation>
+    </message>
+    <message>
+        <source>报告已保存：%1</source>
+        <translation>Report saved: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SensorBar</name>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>波特率</source>
+        <translation>Baud rate</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>（无此串口）</source>
+        <translation>(no such port)</translation>
+    </message>
+</context>
+<context>
+    <name>TrendPlot</name>
+    <message>
+        <source>趋势图</source>
+        <translation>Trend plot</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>湿度 (%RH)</source>
+        <translation>Humidity (%RH)</translation>
+    </message>
+    <message>
+        <source>尚无读数</source>
+        <translation>No readings yet</translation>
+    </message>
+</context>
+<context>
+    <name>WatchPage</name>
+    <message>
+        <source>开始观察</source>
+        <translation>Start watching</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>最近 1 分钟</source>
+        <translation>Last minute</translation>
+    </message>
+    <message>
+        <source>最近 10 分钟</source>
+        <translation>Last 10 minutes</translation>
+    </message>
+    <message>
+        <source>最近 60 分钟</source>
+        <translation>Last 60 minutes</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>平均</source>
+        <translation>Mean</translation>
+    </message>
+    <message>
+        <source>最小 – 最大</source>
+        <translation>Min – max</translation>
+    </message>
+    <message>
+        <source>标准差</source>
+        <translation>Std. deviation</translation>
+    </message>
+    <message>
+        <source>斜率/分钟</source>
+        <translation>Slope/min</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>温度</source>
+        <translation>Temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>Humidity</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>显示</source>
+        <translation>Show</translation>
+    </message>
+    <message>
+        <source>稳定判据：窗口内最大值与最小值之差不超过</source>
+        <translation>Stable when the spread (max − min) over the window stays within</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>串口 %1 不存在：请检查适配器是否接好，或选择其他串口。</source>
+        <translation>Port %1 does not exist: check that the adapter is plugged in, or choose another port.</translation>
+    </message>
+    <message>
+        <source>无法打开串口 %1：%2
+如果另一个程序（例如温湿度传感器工具软件）正在使用它，请先关闭那个程序。</source>
+        <translation>Cannot open port %1: %2
+If another program (such as the sensor tool) is using it, close that program first.</translation>
+    </message>
+    <message>
+        <source>正在观察 %1，%2 波特，地址 %3。</source>
+        <translation>Watching %1, %2 baud, address %3.</translation>
+    </message>
+    <message>
+        <source>观察已停止。</source>
+        <translation>Watching stopped.</translation>
+    </message>
+    <message>
+        <source>修正值：温度 %1，湿度 %2</source>
+        <translation>Offsets: temperature %1, humidity %2</translation>
+    </message>
+    <message>
+        <source>传感器又有应答了。</source>
+        <translation>The sensor answers again.</translation>
+    </message>
+    <message>
+        <source>收到的字节不成帧（%1）：可能有别的设备同时应答、波特率不对或线路受干扰。</source>
+        <translation>The bytes received make no reply (%1): another device may be answering at the same time, the baud rate may be wrong, or the line has interference.</translation>
+    </message>
+    <message>
+        <source>传感器回了异常应答（%1）：这个地址上可能不是 KV4627S。</source>
+        <translation>The sensor answered with an exception (%1): the device at this address may not be a KV4627S.</translation>
+    </message>
+    <message>
+        <source>传感器没有应答（连续 %1 次）：请检查接线、供电、地址和波特率。</source>
+        <translation>The sensor does not answer (%1 times in a row): check the wiring, the power, the address and the baud rate.</translation>
+    </message>
+    <message>
+        <source>串口断开，观察已停止：%1</source>
+        <translation>The port vanished; watching stopped: %1</translation>
+    </message>
+    <message>
+        <source>串口断开了（%1）。
+已记录的读数都已保存。请接好适配器后重新开始观察。</source>
+        <translation>The port vanished (%1).
+Every reading logged so far is saved. Reconnect the adapter and start watching again.</translation>
+    </message>
+    <message>
+        <source>稳定</source>
+        <translation>Stable</translation>
+    </message>
+    <message>
+        <source>还需 %1</source>
+        <translation>%1 to go</translation>
+    </message>
+    <message>
+        <source>未稳定 还需 %1</source>
+        <translation>Not stable, %1 to go</translation>
+    </message>
+    <message>
+        <source>漏答 %1 / 共 %2 次</source>
+        <translation>Missed %1 of %2</translation>
+    </message>
+</context>
+</TS>

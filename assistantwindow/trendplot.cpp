@@ -1,0 +1,264 @@
+#include "assistantwindow/trendplot.h"
+
+#include "assistantwindow/plotscale.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using ValueOf = std::function<std::optional<double>(const TrendPoint&)>;
+
+std::optional<double> TemperatureOf(const TrendPoint& p) {
+    return p.temperature;
+}
+std::optional<double> HumidityOf(const TrendPoint& p) {
+    return p.humidity;
+}
+
+// The range of one quantity over the points, or a default when none was read.
+PlotScale ScaleFor(const QList<TrendPoint>& points, qint64 fromMs, const ValueOf& valueOf,
+                   double fallbackLow, double fallbackHigh, double minimumRange) {
+    double low = 0.0;
+    double high = 0.0;
+    bool any = false;
+    for (const TrendPoint& point : points) {
+        const std::optional<double> v = valueOf(point);
+        if (!v || point.atMs < fromMs)
+            continue;
+        low = any ? std::min(low, *v) : *v;
+        high = any ? std::max(high, *v) : *v;
+        any = true;
+    }
+    if (!any)
+        return NiceScale(fallbackLow, fallbackHigh, minimumRange);
+    return NiceScale(low, high, minimumRange);
+}
+
+struct Frame {
+    QRectF area;
+    qint64 fromMs = 0;
+    qint64 spanMs = 1;
+
+    double x(qint64 atMs) const {
+        return area.left() +
+               area.width() * static_cast<double>(atMs - fromMs) / static_cast<double>(spanMs);
+    }
+    static double y(const QRectF& area, const PlotScale& scale, double v) {
+        return area.bottom() - area.height() * (v - scale.low) / (scale.high - scale.low);
+    }
+};
+
+// The runs of joined readings. Within a run, readings that fall into the same pixel column
+// become that column's first, lowest, highest and last value, so an hour at 100 ms costs no
+// more to draw than the plot is wide.
+QList<QPolygonF> Runs(const QList<TrendPoint>& points, const Frame& frame, const PlotScale& scale,
+                      const ValueOf& valueOf, qint64 gapMs) {
+    QList<QPolygonF> runs;
+    QPolygonF run;
+    qint64 lastMs = 0;
+    int column = -1;
+    double first = 0.0, low = 0.0, high = 0.0, last = 0.0;
+    auto flushColumn = [&] {
+        if (column < 0)
+            return;
+        const double x = column;
+        run << QPointF(x, first);
+        if (low != first || high != first || last != first)
+            run << QPointF(x, low) << QPointF(x, high) << QPointF(x, last);
+        column = -1;
+    };
+    auto endRun = [&] {
+        flushColumn();
+        if (!run.isEmpty())
+            runs.append(run);
+        run.clear();
+    };
+    for (const TrendPoint& point : points) {
+        const std::optional<double> v = valueOf(point);
+        if (!v || ((!run.isEmpty() || column >= 0) && point.atMs - lastMs > gapMs)) {
+            endRun();
+            if (!v)
+                continue;
+        }
+        lastMs = point.atMs;
+        const int x = static_cast<int>(std::lround(frame.x(point.atMs)));
+        const double y = Frame::y(frame.area, scale, *v);
+        if (x != column) {
+            flushColumn();
+            column = x;
+            first = low = high = last = y;
+        } else {
+            low = std::min(low, y);
+            high = std::max(high, y);
+            last = y;
+        }
+    }
+    endRun();
+    return runs;
+}
+
+void DrawRuns(QPainter& p, const QList<QPolygonF>& runs, const QColor& colour) {
+    p.setPen(QPen(colour, 1.6));
+    p.setBrush(colour);
+    for (const QPolygonF& run : runs) {
+        if (run.size() == 1)
+            p.drawEllipse(run.first(), 1.6, 1.6); // a lone reading between two gaps
+        else
+            p.drawPolyline(run);
+    }
+}
+
+QString AxisNumber(double v, double step) {
+    const int decimals = step >= 1.0 ? 0 : (step >= 0.1 ? 1 : 2);
+    return QString::number(v, 'f', decimals);
+}
+
+// Time ticks at round clock times: every 10 s over a minute, 2 min over ten, 10 min over an
+// hour.
+qint64 TimeStepFor(qint64 spanMs) {
+    if (spanMs <= 60 * 1000)
+        return 10 * 1000;
+    if (spanMs <= 10 * 60 * 1000)
+        return 2 * 60 * 1000;
+    return 10 * 60 * 1000;
+}
+
+} // namespace
+
+TrendPlot::TrendPlot(const TrendHistory* history, QWidget* parent)
+    : QWidget(parent), m_history(history) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleName(tr("趋势图"));
+}
+
+QColor TrendPlot::temperatureColour() {
+    return QColor(0xD9, 0x48, 0x1C);
+}
+
+QColor TrendPlot::humidityColour() {
+    return QColor(0x1F, 0x77, 0xD0);
+}
+
+void TrendPlot::setSpan(qint64 spanMs) {
+    m_spanMs = std::max<qint64>(1000, spanMs);
+    update();
+}
+
+void TrendPlot::setGap(qint64 gapMs) {
+    m_gapMs = gapMs;
+    update();
+}
+
+void TrendPlot::setNow(qint64 nowMs, const QDateTime& clock) {
+    m_nowMs = nowMs;
+    m_clock = clock;
+    update();
+}
+
+QSize TrendPlot::sizeHint() const {
+    return QSize(fontMetrics().averageCharWidth() * 80, fontMetrics().height() * 16);
+}
+
+QSize TrendPlot::minimumSizeHint() const {
+    return QSize(fontMetrics().averageCharWidth() * 40, fontMetrics().height() * 9);
+}
+
+int TrendPlot::labelWidth() const {
+    return fontMetrics().horizontalAdvance(u"-000.0"_s) + fontMetrics().averageCharWidth();
+}
+
+QRectF TrendPlot::plotArea() const {
+    const QFontMetrics fm = fontMetrics();
+    return QRectF(labelWidth() + 6, fm.height() * 1.8, width() - 2 * labelWidth() - 12,
+                  height() - fm.height() * 3.4);
+}
+
+void TrendPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), palette().base());
+
+    const QFontMetrics fm = fontMetrics();
+    const int labelWidth = this->labelWidth();
+    const QRectF area = plotArea();
+    if (area.width() < 20 || area.height() < 20)
+        return;
+
+    Frame frame{area, m_nowMs - m_spanMs, m_spanMs};
+    const QList<TrendPoint> points = m_history->since(frame.fromMs);
+    const PlotScale temperature = ScaleFor(points, frame.fromMs, TemperatureOf, 20, 30, 0.5);
+    const PlotScale humidity = ScaleFor(points, frame.fromMs, HumidityOf, 40, 60, 2.0);
+
+    const QColor text = palette().color(QPalette::Text);
+    QColor grid = text;
+    grid.setAlphaF(0.18f);
+
+    // Value grid and labels: the temperature's ticks on the left lines the grid; the
+    // humidity's on the right are placed at their own heights.
+    p.setPen(QPen(grid, 1));
+    for (const double tick : temperature.ticks) {
+        const double y = Frame::y(area, temperature, tick);
+        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
+    }
+    p.setPen(temperatureColour());
+    for (const double tick : temperature.ticks) {
+        const double y = Frame::y(area, temperature, tick);
+        p.drawText(QRectF(0, y - fm.height(), area.left() - 6, 2 * fm.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, AxisNumber(tick, temperature.step));
+    }
+    p.setPen(humidityColour());
+    for (const double tick : humidity.ticks) {
+        const double y = Frame::y(area, humidity, tick);
+        p.drawText(QRectF(area.right() + 6, y - fm.height(), labelWidth, 2 * fm.height()),
+                   Qt::AlignLeft | Qt::AlignVCenter, AxisNumber(tick, humidity.step));
+    }
+
+    // Time axis at round clock times.
+    const qint64 step = TimeStepFor(m_spanMs);
+    const QString format = step < 60 * 1000 ? u"HH:mm:ss"_s : u"HH:mm"_s;
+    if (m_clock.isValid()) {
+        const qint64 clockNow = m_clock.toMSecsSinceEpoch() + m_clock.offsetFromUtc() * 1000LL;
+        qint64 tickClock = (clockNow - m_spanMs) / step * step + step;
+        for (; tickClock <= clockNow; tickClock += step) {
+            const qint64 at = m_nowMs - (clockNow - tickClock);
+            const double x = frame.x(at);
+            p.setPen(QPen(grid, 1));
+            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            const QString label = m_clock.addMSecs(-(clockNow - tickClock)).toString(format);
+            const double w = fm.horizontalAdvance(label);
+            if (x - w / 2 < area.left() - labelWidth || x + w / 2 > area.right() + labelWidth)
+                continue;
+            p.setPen(text);
+            p.drawText(QRectF(x - w / 2 - 2, area.bottom() + 3, w + 4, fm.height() * 1.4),
+                       Qt::AlignHCenter | Qt::AlignTop, label);
+        }
+    }
+
+    // Legend above the plot: the unit of each axis in its colour.
+    p.setPen(temperatureColour());
+    p.drawText(QRectF(0, 0, width() / 2.0, fm.height() * 1.6), Qt::AlignLeft | Qt::AlignVCenter,
+               tr("温度 (°C)"));
+    p.setPen(humidityColour());
+    p.drawText(QRectF(width() / 2.0, 0, width() / 2.0 - 2, fm.height() * 1.6),
+               Qt::AlignRight | Qt::AlignVCenter, tr("湿度 (%RH)"));
+
+    p.save();
+    p.setClipRect(area.adjusted(-2, -2, 2, 2));
+    DrawRuns(p, Runs(points, frame, humidity, HumidityOf, m_gapMs), humidityColour());
+    DrawRuns(p, Runs(points, frame, temperature, TemperatureOf, m_gapMs), temperatureColour());
+    p.restore();
+
+    p.setPen(QPen(grid, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(area);
+    if (points.isEmpty()) {
+        p.setPen(text);
+        p.drawText(area, Qt::AlignCenter, tr("尚无读数"));
+    }
+}

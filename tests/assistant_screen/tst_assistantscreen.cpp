@@ -1,0 +1,223 @@
+// The assistant as a technician sees it on an X server: the caption the window manager
+// shows, every label, button and tab wide enough for its text, and screenshots of the four
+// steps with a simulated sensor found, watched and calibrated.
+
+#include "assistantwindow/assistantwindow.h"
+#include "assistantwindow/calibratepage.h"
+#include "assistantwindow/findpage.h"
+#include "assistantwindow/recordpage.h"
+#include "assistantwindow/sensorbar.h"
+#include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
+#include "tests/assistant_window/recordingmessenger.h"
+#include "tests/assistant_window/simulatedsensor.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPatience = 60000;
+
+QString WindowManagerCaption(const QWidget* window) {
+    QProcess xprop;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+    xprop.setProcessEnvironment(env);
+    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(window->winId()), u"_NET_WM_NAME"_s});
+    if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0)
+        return u"(xprop failed)"_s;
+    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
+    const qsizetype open = answer.indexOf(u" = \""_s);
+    if (open < 0 || !answer.endsWith(u'"'))
+        return u"(no caption: %1)"_s.arg(answer);
+    return answer.mid(open + 4).chopped(1);
+}
+
+// A desktop in a dark theme: light texts on dark windows, dark text boxes.
+QPalette DarkDesktopPalette() {
+    QPalette dark(QColor(0x3C, 0x3C, 0x3C), QColor(0x2B, 0x2B, 0x2B));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
+    dark.setColor(QPalette::AlternateBase, QColor(0x2A, 0x2A, 0x2A));
+    dark.setColor(QPalette::Text, QColor(0xDD, 0xDD, 0xDD));
+    dark.setColor(QPalette::WindowText, QColor(0xDD, 0xDD, 0xDD));
+    dark.setColor(QPalette::ButtonText, QColor(0xDD, 0xDD, 0xDD));
+    return dark;
+}
+
+// The widgets on the shown step (and around the steps) whose text does not fit: a label,
+// button or list narrower than its text needs, or a tab whose text is cut.
+QStringList CutTexts(const QWidget* window) {
+    QStringList cut;
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->wordWrap() || label->text().isEmpty())
+            continue;
+        if (label->width() < label->sizeHint().width() ||
+            label->height() < label->minimumSizeHint().height())
+            cut << u"label “%1”: %2 × %3 for %4 × %5"_s.arg(label->text())
+                       .arg(label->width())
+                       .arg(label->height())
+                       .arg(label->sizeHint().width())
+                       .arg(label->minimumSizeHint().height());
+    }
+    for (const QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (!button->isVisible() || button->text().isEmpty())
+            continue;
+        if (button->width() < button->minimumSizeHint().width())
+            cut << u"button “%1”: %2 for %3"_s.arg(button->text())
+                       .arg(button->width())
+                       .arg(button->minimumSizeHint().width());
+    }
+    for (const QComboBox* list : window->findChildren<QComboBox*>()) {
+        if (!list->isVisible() || list->isEditable())
+            continue;
+        if (list->width() < list->minimumSizeHint().width())
+            cut << u"list “%1”: %2 for %3"_s.arg(list->currentText())
+                       .arg(list->width())
+                       .arg(list->minimumSizeHint().width());
+    }
+    for (const QTabBar* tabs : window->findChildren<QTabBar*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            const int needed = tabs->fontMetrics().horizontalAdvance(tabs->tabText(i));
+            if (tabs->tabRect(i).width() < needed)
+                cut << u"tab “%1”"_s.arg(tabs->tabText(i));
+        }
+    }
+    return cut;
+}
+
+} // namespace
+
+class TestAssistantScreen : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void caption();
+    void everyStepWholeOnScreen();
+
+private:
+    void shoot(const QString& name);
+
+    QDir m_shots;
+    QTemporaryDir m_dir;
+    SimulatedSensor m_sensor;
+    RecordingMessenger* m_messenger = nullptr;
+    std::unique_ptr<AssistantWindow> m_window;
+};
+
+void TestAssistantScreen::initTestCase() {
+    QCOMPARE(QGuiApplication::platformName(), u"xcb"_s);
+    QVERIFY2(!QStandardPaths::findExecutable(u"xprop"_s).isEmpty(),
+             "xprop (Debian package x11-utils) reads the caption");
+    const QString shots = qEnvironmentVariable("KV_SCREENSHOTS");
+    QVERIFY2(!shots.isEmpty(), "KV_SCREENSHOTS names the folder for the screenshots");
+    QVERIFY(QDir().mkpath(shots));
+    m_shots.setPath(shots);
+    QVERIFY(m_dir.isValid());
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
+    QApplication::setApplicationName(u"kv4627s-assistant"_s);
+    if (qEnvironmentVariableIntValue("KV_DARK") == 1)
+        QApplication::setPalette(DarkDesktopPalette());
+
+    // A sensor 0.8 °C warm, settling, with a little noise; COM1 leads to it.
+    QVERIFY(m_sensor.start({u"--steady"_s, u"--temp"_s, u"20"_s, u"--tau"_s, u"1"_s,
+                            u"--noise-temp"_s, u"0.01"_s, u"--noise-hum"_s, u"0.05"_s, u"--seed"_s,
+                            u"3"_s, u"--address"_s, u"7"_s, u"--baud"_s, u"9600"_s}));
+    QVERIFY(m_sensor.command(u"set temp 25.8"_s).startsWith(u"ok"_s));
+    qputenv("KV4627S_COM1", m_sensor.path().toLocal8Bit());
+
+    auto messenger = std::make_unique<RecordingMessenger>();
+    m_messenger = messenger.get();
+    m_window = std::make_unique<AssistantWindow>(std::move(messenger));
+    m_window->move(0, 0);
+    m_window->show();
+    QApplication::setActiveWindow(m_window.get());
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPatience));
+}
+
+void TestAssistantScreen::cleanupTestCase() {
+    m_window.reset();
+    m_sensor.stop();
+}
+
+void TestAssistantScreen::shoot(const QString& name) {
+    QTest::qWait(300); // let the step finish drawing
+    const QPixmap shot = m_window->screen()->grabWindow(m_window->winId());
+    QVERIFY(!shot.isNull());
+    QVERIFY2(shot.save(m_shots.filePath(name)), qPrintable(m_shots.filePath(name)));
+    const QStringList cut = CutTexts(m_window.get());
+    QVERIFY2(cut.isEmpty(), qPrintable(name + u":\n"_s + cut.join(u'\n')));
+}
+
+void TestAssistantScreen::caption() {
+    QCOMPARE(WindowManagerCaption(m_window.get()), u"KV4627S 校准助手"_s);
+    // The whole window is on the screen.
+    QVERIFY(m_window->screen()->availableGeometry().contains(m_window->frameGeometry()));
+}
+
+// Find, then watch, calibrate and record, each step's screenshot taken where it shows the
+// most: the found sensor, the plot with statistics, the verdict, the files written.
+void TestAssistantScreen::everyStepWholeOnScreen() {
+    FindPage* find = m_window->findPage();
+    find->refreshPorts();
+    m_window->steps()->setCurrentIndex(0);
+    find->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(find->results()->rowCount() >= 1, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
+    find->results()->selectRow(0);
+    QCOMPARE(m_window->sensorBar()->target().address, 7);
+    shoot(u"1-find.png"_s);
+
+    m_window->steps()->setCurrentIndex(1);
+    WatchPage* watch = m_window->watchPage();
+    watch->windowField()->setValue(5);
+    watch->intervalField()->setValue(200);
+    watch->spanField()->setCurrentIndex(0);
+    watch->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(watch->stableLabel()->text(), u"稳定"_s, kPatience);
+    QVERIFY(m_sensor.command(u"fault silent"_s).startsWith(u"ok"_s));
+    QTest::qWait(1500); // a gap in the plot
+    QVERIFY(m_sensor.command(u"fault none"_s).startsWith(u"ok"_s));
+    QTest::qWait(3000);
+    shoot(u"2-watch.png"_s);
+
+    m_window->recordPage()->setCalibrationFile(m_dir.filePath(u"calibrations.csv"_s));
+    m_window->steps()->setCurrentIndex(2);
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"25.00"_s);
+    calibrate->whenStableButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!calibrate->verdictLabel()->text().isEmpty(), 3 * kPatience);
+    shoot(u"3-calibrate.png"_s);
+
+    m_window->steps()->setCurrentIndex(3);
+    m_messenger->files << m_dir.filePath(u"readings.csv"_s) << m_dir.filePath(u"report.pdf"_s);
+    m_window->recordPage()->logButton()->click();
+    m_window->recordPage()->reportButton()->click();
+    QTest::qWait(1000);
+    shoot(u"4-record.png"_s);
+    QVERIFY(m_messenger->warned.isEmpty());
+}
+
+QTEST_MAIN(TestAssistantScreen)
+#include "tst_assistantscreen.moc"

@@ -1,0 +1,402 @@
+// The calibration assistant's window against the simulated sensor on a pseudo-terminal,
+// driven through its widgets as a technician would: Find, Watch with its readings and
+// missed replies, a calibration from 0.8 °C off to within 0.1 °C with the record and the
+// report written, the write refused when several sensors share the line, the faults a
+// technician meets, the settings between runs and the English translation.
+
+#include "assistantwindow/assistantlanguage.h"
+#include "assistantwindow/assistantwindow.h"
+#include "assistantwindow/calibratepage.h"
+#include "assistantwindow/findpage.h"
+#include "assistantwindow/hexlog.h"
+#include "assistantwindow/recordpage.h"
+#include "assistantwindow/sensorbar.h"
+#include "assistantwindow/trendplot.h"
+#include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
+#include "tests/assistant_window/recordingmessenger.h"
+#include "tests/assistant_window/simulatedsensor.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTranslator>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPatience = 60000; // ms: a loaded machine and a settling sensor take their time
+
+// The rows of a CSV file, without its header.
+QStringList CsvRows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QStringList rows = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    if (!rows.isEmpty())
+        rows.removeFirst();
+    return rows;
+}
+
+// Registers 0..4 of one simulated sensor as its status command prints them ("ok status
+// address 7 registers 2500 6000 0 0 9600 fault none"), the first four signed.
+QList<int> Registers(SimulatedSensor& sensor, int address) {
+    const QStringList words = sensor.command(u"status at %1"_s.arg(address)).split(u' ');
+    const qsizetype at = words.indexOf(u"registers"_s);
+    QList<int> values;
+    for (qsizetype i = at + 1; at > 0 && i < at + 6 && i < words.size(); ++i) {
+        const int v = words.at(i).toInt();
+        values << (i < at + 5 && v > 32767 ? v - 65536 : v);
+    }
+    return values;
+}
+
+bool HasChinese(const QString& text) {
+    static const QRegularExpression han(u"\\p{Han}"_s);
+    return text.contains(han);
+}
+
+} // namespace
+
+class TestAssistantWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void watchShowsReadingsAndMissedReplies();
+    void aPortInUseIsSaidPlainly();
+    void calibrateASensorOffByEightTenths();
+    void writeRefusedWithThreeSensorsOnTheLine();
+    void aReferenceThatIsNoNumberIsRefused();
+    void startsWhereTheTechnicianLeftOff();
+    void englishDesktopGetsEnglishTexts();
+
+private:
+    bool startSensor(const QStringList& args);
+    void chooseSensor(int baud, int address);
+    void shortStability(int windowSeconds);
+
+    QTemporaryDir m_dir;
+    SimulatedSensor* m_sensor = nullptr;
+    RecordingMessenger* m_messenger = nullptr;
+    std::unique_ptr<AssistantWindow> m_window;
+};
+
+void TestAssistantWindow::initTestCase() {
+    QVERIFY(m_dir.isValid());
+    // The settings of this run stay in the temporary folder.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
+    QApplication::setOrganizationName(u"kv4627s-test"_s);
+    QApplication::setApplicationName(u"kv4627s-assistant"_s);
+}
+
+void TestAssistantWindow::init() {
+    auto messenger = std::make_unique<RecordingMessenger>();
+    m_messenger = messenger.get();
+    m_window = std::make_unique<AssistantWindow>(std::move(messenger));
+    m_window->show();
+}
+
+void TestAssistantWindow::cleanup() {
+    m_window.reset();
+    delete m_sensor;
+    m_sensor = nullptr;
+    qunsetenv("KV4627S_COM1");
+}
+
+bool TestAssistantWindow::startSensor(const QStringList& args) {
+    m_sensor = new SimulatedSensor;
+    if (!m_sensor->start(args))
+        return false;
+    // COM1 leads to the simulator, as an adapter would on a technician's PC.
+    qputenv("KV4627S_COM1", m_sensor->path().toLocal8Bit());
+    m_window->sensorBar()->refreshPorts();
+    m_window->findPage()->refreshPorts();
+    return true;
+}
+
+void TestAssistantWindow::chooseSensor(int baud, int address) {
+    m_window->sensorBar()->setTarget(u"COM1"_s, baud, address);
+}
+
+void TestAssistantWindow::shortStability(int windowSeconds) {
+    WatchPage* watch = m_window->watchPage();
+    watch->windowField()->setValue(windowSeconds);
+    watch->intervalField()->setValue(200);
+}
+
+void TestAssistantWindow::watchShowsReadingsAndMissedReplies() {
+    QVERIFY(startSensor({u"--steady"_s, u"--temp"_s, u"23.45"_s, u"--hum"_s, u"56.70"_s,
+                         u"--address"_s, u"7"_s, u"--baud"_s, u"4800"_s}));
+    chooseSensor(4800, 7);
+    shortStability(5);
+    WatchPage* watch = m_window->watchPage();
+    watch->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(watch->temperatureLabel()->text(), u"23.45 °C"_s, kPatience);
+    QCOMPARE(watch->humidityLabel()->text(), u"56.70 %RH"_s);
+    QVERIFY(m_window->hexLog()->toPlainText().contains(u"COM1 → 07 03 00 00 00 05"_s));
+    // A steady sensor settles once the window is covered.
+    QTRY_COMPARE_WITH_TIMEOUT(watch->stableLabel()->text(), u"稳定"_s, kPatience);
+    QVERIFY(!watch->plot()->grab().isNull());
+
+    QVERIFY(m_sensor->command(u"fault silent"_s).startsWith(u"ok"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(watch->statusLabel()->text().contains(u"传感器没有应答"_s), kPatience);
+    QVERIFY(m_window->watchSession()->missed() >= 3);
+    QVERIFY2(!watch->missedLabel()->text().startsWith(u"漏答 0 "_s),
+             qPrintable(watch->missedLabel()->text()));
+    QTRY_VERIFY_WITH_TIMEOUT(watch->stableLabel()->text().startsWith(u"未稳定"_s), kPatience);
+
+    QVERIFY(m_sensor->command(u"fault none"_s).startsWith(u"ok"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(watch->statusLabel()->text().contains(u"又有应答"_s), kPatience);
+
+    // The cable is pulled: said once, the watch stops, the window stays.
+    QVERIFY(m_sensor->command(u"vanish"_s).startsWith(u"ok"_s));
+    QTRY_COMPARE_WITH_TIMEOUT(m_messenger->warned.size(), 1, kPatience);
+    QVERIFY2(m_messenger->warned.first().contains(u"串口断开"_s),
+             qPrintable(m_messenger->warned.first()));
+    QVERIFY(watch->startButton()->isEnabled());
+    QTest::qWait(500);
+    QCOMPARE(m_messenger->warned.size(), 1);
+}
+
+void TestAssistantWindow::aPortInUseIsSaidPlainly() {
+    QVERIFY(startSensor({u"--steady"_s}));
+    QSerialPort other;
+    other.setPortName(m_sensor->path());
+    QVERIFY(other.open(QIODevice::ReadWrite)); // another program holds the port
+    chooseSensor(9600, 1);
+    QVERIFY(!m_window->watchPage()->startWatch());
+    QCOMPARE(m_messenger->warned.size(), 1);
+    QVERIFY2(m_messenger->warned.first().startsWith(u"无法打开串口 COM1"_s),
+             qPrintable(m_messenger->warned.first()));
+    QVERIFY(m_window->watchPage()->startButton()->isEnabled());
+}
+
+// The sensor settles from 20 °C toward 25.8 °C (time constant 1 s) with a little noise; the
+// reference says 25.00. Calibrated once it is stable, it must end within 0.1 °C, the offset
+// read back, the record appended and the report written.
+void TestAssistantWindow::calibrateASensorOffByEightTenths() {
+    QVERIFY(startSensor({u"--steady"_s, u"--temp"_s, u"20"_s, u"--tau"_s, u"1"_s, u"--noise-temp"_s,
+                         u"0.01"_s, u"--seed"_s, u"7"_s, u"--address"_s, u"7"_s}));
+    QVERIFY(m_sensor->command(u"set temp 25.8"_s).startsWith(u"ok"_s));
+    chooseSensor(9600, 7);
+    shortStability(5);
+    // The first choice of file cannot be written: said, and the record waits for another.
+    const QString unwritable = m_dir.filePath(u"no-such-folder/calibrations.csv"_s);
+    const QString records = m_dir.filePath(u"calibrations.csv"_s);
+    const QString report = m_dir.filePath(u"report.pdf"_s);
+    m_window->recordPage()->setCalibrationFile(unwritable);
+    m_window->watchPage()->startButton()->click();
+
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"25.00"_s);
+    calibrate->whenStableButton()->click();
+    QVERIFY(!calibrate->whenStableButton()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!calibrate->verdictLabel()->text().isEmpty(), 3 * kPatience);
+    QVERIFY2(
+        calibrate->verdictLabel()->text().startsWith(u"合格"_s),
+        qPrintable(calibrate->verdictLabel()->text() + u'\n' + calibrate->steps()->toPlainText()));
+    QVERIFY(calibrate->steps()->toPlainText().contains(u"读回一致"_s));
+    // The address query went out right before the write, and the write once.
+    const QStringList rx = m_sensor->rxLines();
+    const auto writes = std::count_if(rx.cbegin(), rx.cend(), [](const QString& line) {
+        return line.startsWith(u"rx FA 06 0A 00"_s);
+    });
+    QCOMPARE(writes, 1);
+    const qsizetype write = rx.indexOf(QRegularExpression(u"^rx FA 06 0A 00.*"_s));
+    QVERIFY(write > 0);
+    QVERIFY2(rx.at(write - 1).startsWith(u"rx FA 03 00 00 00 01 91 81"_s),
+             qPrintable(rx.at(write - 1)));
+    // The sensor's own register: −0.80 °C, give or take the noise of the as-found mean.
+    const QList<int> registers = Registers(*m_sensor, 7);
+    QCOMPARE(registers.size(), 5);
+    QVERIFY2(std::abs(registers.at(2) + 80) <= 2, qPrintable(QString::number(registers.at(2))));
+
+    // The record could not go to the first file; the technician picks another.
+    QCOMPARE(m_messenger->warned.size(), 1);
+    QVERIFY(m_messenger->warned.first().contains(u"无法把校准记录写入"_s));
+    m_messenger->files << records;
+    m_window->recordPage()->calibrationFileButton()->click();
+    const QStringList rows = CsvRows(records);
+    QCOMPARE(rows.size(), 1);
+    const QStringList fields = rows.first().split(u',');
+    QCOMPARE(fields.at(3), u"COM1"_s);
+    QCOMPARE(fields.at(4), u"9600"_s);
+    QCOMPARE(fields.at(5), u"7"_s);
+    QCOMPARE(fields.at(6), u"25.00"_s); // reference
+    QCOMPARE(fields.at(7), u"0.10"_s);  // tolerance
+    const double asFound = fields.at(8).toDouble();
+    const double asLeft = fields.at(9).toDouble();
+    QVERIFY2(std::fabs(asFound - 25.8) < 0.05, qPrintable(fields.at(8)));
+    QVERIFY2(std::fabs(asLeft - 25.0) <= 0.1, qPrintable(fields.at(9)));
+    QCOMPARE(fields.at(10), u"0.00"_s);
+    QCOMPARE(fields.at(12), u"pass"_s);
+    QCOMPARE(fields.last(), u"pass"_s);
+
+    m_messenger->files << report;
+    m_window->recordPage()->reportButton()->click();
+    QFile pdf(report);
+    QVERIFY(pdf.open(QIODevice::ReadOnly));
+    QVERIFY(pdf.read(5) == "%PDF-");
+    QVERIFY(pdf.size() > 2000);
+    // A second report under the same name asks first, and a no leaves the file alone.
+    const qint64 size = pdf.size();
+    m_messenger->files << report;
+    m_messenger->answers << false;
+    m_window->recordPage()->reportButton()->click();
+    QVERIFY(m_messenger->asked.last().contains(u"已存在"_s));
+    QCOMPARE(QFileInfo(report).size(), size);
+}
+
+// Three sensors answer 250 at once. Without Find the address query before the write comes
+// back garbled and the write is refused; after a Find that saw them, it is refused before
+// anything goes on the line. Either way no write reaches the line.
+void TestAssistantWindow::writeRefusedWithThreeSensorsOnTheLine() {
+    QVERIFY(startSensor({u"--steady"_s, u"--address"_s, u"3,7,12"_s, u"--baud"_s, u"9600"_s}));
+    chooseSensor(9600, 7);
+    shortStability(5);
+    m_window->watchPage()->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->lastReading().has_value(), kPatience);
+
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"24.00"_s);
+    m_messenger->answers << true; // not stable yet: calibrate anyway
+    calibrate->nowButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messenger->warned.size(), 1, kPatience);
+    QVERIFY2(m_messenger->warned.first().contains(u"拒绝写入"_s),
+             qPrintable(m_messenger->warned.first()));
+
+    // Find sees them; cancelled once all three are listed, as a technician would.
+    FindPage* find = m_window->findPage();
+    find->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(find->results()->rowCount(), 3, 3 * kPatience);
+    find->cancelButton()->click();
+    QTRY_VERIFY(find->startButton()->isEnabled());
+    QCOMPARE(find->sensorsOn(u"COM1"_s), 3);
+    QVERIFY2(find->notice()->text().contains(u"COM1 上有 3 个传感器"_s),
+             qPrintable(find->notice()->text()));
+
+    find->results()->selectRow(1);
+    QCOMPARE(m_window->sensorBar()->target().address, 7);
+    m_window->watchPage()->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->lastReading().has_value(), kPatience);
+    m_messenger->answers << true;
+    calibrate->nowButton()->click();
+    QCOMPARE(m_messenger->warned.size(), 2);
+    QVERIFY2(m_messenger->warned.last().contains(u"不止一个传感器"_s),
+             qPrintable(m_messenger->warned.last()));
+
+    for (const QString& line : m_sensor->rxLines())
+        QVERIFY2(!line.startsWith(u"rx FA 06"_s), qPrintable(line));
+    for (const int address : {3, 7, 12})
+        QCOMPARE(Registers(*m_sensor, address).value(2, -1), 0);
+}
+
+void TestAssistantWindow::aReferenceThatIsNoNumberIsRefused() {
+    QVERIFY(startSensor({u"--steady"_s}));
+    chooseSensor(9600, 1);
+    m_window->watchPage()->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->lastReading().has_value(), kPatience);
+    m_window->calibratePage()->temperatureReferenceField()->setText(u"25,0x"_s);
+    m_window->calibratePage()->nowButton()->click();
+    QCOMPARE(m_messenger->warned.size(), 1);
+    QVERIFY2(m_messenger->warned.first().contains(u"“25,0x”不是数字"_s),
+             qPrintable(m_messenger->warned.first()));
+    QVERIFY(m_messenger->asked.isEmpty());
+    QVERIFY(m_window->calibratePage()->nowButton()->isEnabled());
+}
+
+void TestAssistantWindow::startsWhereTheTechnicianLeftOff() {
+    m_window->sensorBar()->setTarget(u"COM3"_s, 19200, 12);
+    m_window->watchPage()->intervalField()->setValue(500);
+    m_window->watchPage()->spanField()->setCurrentIndex(2);
+    m_window->watchPage()->windowField()->setValue(120);
+    m_window->watchPage()->temperatureSpreadField()->setValue(0.2);
+    m_window->watchPage()->humiditySpreadField()->setValue(1.5);
+    m_window->calibratePage()->temperatureToleranceField()->setValue(0.3);
+    m_window->calibratePage()->humidityToleranceField()->setValue(2.0);
+    m_window->recordPage()->setFolder(m_dir.path());
+    m_window->recordPage()->setCalibrationFile(m_dir.filePath(u"cal.csv"_s));
+    m_window->steps()->setCurrentIndex(2);
+    m_window->close(); // saves, as closing the window does
+
+    AssistantWindow next(std::make_unique<RecordingMessenger>());
+    next.loadSettings();
+    const SensorTarget target = next.sensorBar()->target();
+    QCOMPARE(target.port, u"COM3"_s);
+    QCOMPARE(target.baud, 19200);
+    QCOMPARE(target.address, 12);
+    QCOMPARE(next.watchPage()->intervalField()->value(), 500);
+    QCOMPARE(next.watchPage()->spanField()->currentData().toInt(), 60);
+    QCOMPARE(next.watchPage()->windowField()->value(), 120);
+    QCOMPARE(next.watchPage()->temperatureSpreadField()->value(), 0.2);
+    QCOMPARE(next.watchPage()->humiditySpreadField()->value(), 1.5);
+    QCOMPARE(next.watchSession()->criteria().windowMs, qint64(120000));
+    QCOMPARE(next.calibratePage()->temperatureToleranceField()->value(), 0.3);
+    QCOMPARE(next.calibratePage()->humidityToleranceField()->value(), 2.0);
+    QCOMPARE(next.recordPage()->folder(), m_dir.path());
+    QCOMPARE(next.recordPage()->calibrationFile(), m_dir.filePath(u"cal.csv"_s));
+    QCOMPARE(next.steps()->currentIndex(), 2);
+}
+
+// Every text the window shows, in English: no Chinese character left in any label, button,
+// tab, group, header or placeholder.
+void TestAssistantWindow::englishDesktopGetsEnglishTexts() {
+    QVERIFY(InstallAssistantTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
+    AssistantWindow english(std::make_unique<RecordingMessenger>());
+    QCOMPARE(english.windowTitle(), u"KV4627S Calibration Assistant"_s);
+    QStringList chinese;
+    auto check = [&](const QString& where, const QString& text) {
+        if (HasChinese(text))
+            chinese << where + u": "_s + text;
+    };
+    for (const QLabel* label : english.findChildren<QLabel*>())
+        check(u"label"_s, label->text());
+    for (const QAbstractButton* button : english.findChildren<QAbstractButton*>())
+        check(u"button"_s, button->text());
+    for (const QGroupBox* box : english.findChildren<QGroupBox*>())
+        check(u"group"_s, box->title());
+    for (const QLineEdit* field : english.findChildren<QLineEdit*>())
+        check(u"placeholder"_s, field->placeholderText());
+    for (const QComboBox* list : english.findChildren<QComboBox*>())
+        for (int i = 0; i < list->count(); ++i)
+            check(u"list"_s, list->itemText(i));
+    for (const QAbstractSpinBox* spin : english.findChildren<QAbstractSpinBox*>())
+        check(u"spin box"_s, spin->text());
+    for (int i = 0; i < english.steps()->count(); ++i)
+        check(u"tab"_s, english.steps()->tabText(i));
+    for (const QTableWidget* table : english.findChildren<QTableWidget*>()) {
+        for (int c = 0; c < table->columnCount(); ++c)
+            check(u"column"_s, table->horizontalHeaderItem(c)->text());
+        for (int r = 0; r < table->rowCount(); ++r)
+            if (table->verticalHeaderItem(r))
+                check(u"row"_s, table->verticalHeaderItem(r)->text());
+    }
+    check(u"plot"_s, english.watchPage()->plot()->accessibleName());
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
+        QCoreApplication::removeTranslator(translator);
+    QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(u'\n')));
+}
+
+QTEST_MAIN(TestAssistantWindow)
+#include "tst_assistantwindow.moc"
