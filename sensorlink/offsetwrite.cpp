@@ -18,7 +18,7 @@ void OffsetWrite::start(std::uint8_t address, int k, int hundredths) {
         return;
     }
     m_step = Step::Query;
-    if (!m_link->start(AddressQueryRequest()))
+    if (!send(AddressQueryRequest()))
         end(OffsetWriteResult::Status::Refused, m_link->isOpen()
                                                     ? QStringLiteral("the port is busy")
                                                     : QStringLiteral("the port is not open"));
@@ -34,8 +34,15 @@ void OffsetWrite::cancel() {
         end(OffsetWriteResult::Status::Cancelled, QStringLiteral("cancelled"));
 }
 
+bool OffsetWrite::send(const LinkRequest& request) {
+    m_sent = request.bytes;
+    return m_link->start(request);
+}
+
 void OffsetWrite::onFinished(const ExchangeResult& result) {
-    if (!running())
+    // A write started from a slot of another exchange's end (a poll's reading that made the
+    // sensor stable) hears that exchange's end too: it is not an answer to this write.
+    if (!running() || result.request.bytes != m_sent)
         return;
     const Outcome outcome = result.verdict.outcome;
     if (outcome == Outcome::PortLost) {
@@ -67,7 +74,7 @@ void OffsetWrite::onFinished(const ExchangeResult& result) {
             return;
         }
         m_step = Step::Write;
-        if (!m_link->start(*OffsetWriteRequest(m_k, m_hundredths)))
+        if (!send(*OffsetWriteRequest(m_k, m_hundredths)))
             end(OffsetWriteResult::Status::Refused, QStringLiteral("the port is not open"));
         return;
     case Step::Write:
@@ -78,7 +85,7 @@ void OffsetWrite::onFinished(const ExchangeResult& result) {
             return;
         }
         m_step = Step::ReadBack;
-        if (!m_link->start(ReadingRequest(m_address)))
+        if (!send(ReadingRequest(m_address)))
             end(OffsetWriteResult::Status::ReadBackFailed, QStringLiteral("the port is not open"));
         return;
     case Step::ReadBack: {

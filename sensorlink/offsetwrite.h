@@ -50,6 +50,7 @@ signals:
 private:
     enum class Step { Idle, Query, Write, ReadBack };
     void onFinished(const ExchangeResult& result);
+    bool send(const LinkRequest& request);
     void end(OffsetWriteResult::Status status, const QString& message,
              std::optional<SensorReading> readBack = std::nullopt);
 
@@ -58,4 +59,5 @@ private:
     std::uint8_t m_address = 1;
     int m_k = 0;
     int m_hundredths = 0;
+    QByteArray m_sent; // the request of the step under way
 };
