@@ -3,6 +3,7 @@
 #include "assistant/findcommand.h"
 #include "assistant/logcommand.h"
 #include "assistant/nowindow.h"
+#include "assistant/parentconsole.h"
 
 #include <QCoreApplication>
 
@@ -10,6 +11,7 @@ int main(int argc, char* argv[]) {
     if (!WantsCommandLine(argc, argv))
         return RunWithoutCommand(argc, argv);
 
+    UseParentConsole();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kv4627s-assistant"));
     const ParsedCommand command = ParseCommandLine(QCoreApplication::arguments());

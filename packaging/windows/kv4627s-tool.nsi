@@ -33,6 +33,7 @@ ManifestDPIAware true
 ; and keeps the installer and uninstaller from going on while it runs.
 !macro FOR_EACH_PROGRAM DO
     !insertmacro ${DO} "${MAIN_EXE}" "${PRODUCT}"
+    !insertmacro ${DO} "kv4627s-assistant.exe" "KV4627S Calibration Assistant"
 !macroend
 
 Name "${PRODUCT} ${VERSION}"

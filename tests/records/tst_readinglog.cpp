@@ -31,9 +31,10 @@ PolledReading Reading(Outcome outcome, std::optional<SensorReading> values,
     return r;
 }
 
+// The file's text with its line ends as '\n': the log writes Windows' own "\r\n" there.
 QString ReadAll(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return QStringLiteral("<cannot read>");
     return QString::fromUtf8(file.readAll());
 }

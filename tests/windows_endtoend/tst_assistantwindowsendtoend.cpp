@@ -1,0 +1,118 @@
+// The Windows build of the calibration assistant's window on QSerialPort's Windows backend,
+// run under Wine with COM1 mapped to the simulated sensor's pseudo-terminal, the sensor at
+// 4800 baud and address 7 (run-windows-endtoend.sh starts it and maps the port). A technician's
+// first minutes with a sensor of unknown rate: Find locates it, Watch shows its readings.
+#include "assistantwindow/assistantwindow.h"
+#include "assistantwindow/findpage.h"
+#include "assistantwindow/hexlog.h"
+#include "assistantwindow/sensorbar.h"
+#include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
+#include "tests/assistant_window/recordingmessenger.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kPatience = 60000; // ms: Wine looks at the line every 10 ms, on a loaded machine
+
+} // namespace
+
+class TestAssistantWindowsEndToEnd : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void findLocatesTheSensorAt4800();
+    void watchShowsReadings();
+
+private:
+    // The screen as Windows draws it, into KV_SCREENSHOTS when it is set.
+    void shoot(const QString& name);
+
+    QTemporaryDir m_dir;
+    RecordingMessenger* m_messenger = nullptr;
+    std::unique_ptr<AssistantWindow> m_window;
+};
+
+void TestAssistantWindowsEndToEnd::initTestCase() {
+    if (qEnvironmentVariableIsEmpty("KV_SIM_LOG"))
+        QSKIP("needs the simulated sensor behind COM1: run it through run-windows-endtoend.sh");
+    QVERIFY(m_dir.isValid());
+    // The settings of this run stay in the temporary folder, out of the prefix's registry.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
+    QApplication::setOrganizationName(u"kv4627s-test"_s);
+    QApplication::setApplicationName(u"kv4627s-assistant"_s);
+    auto messenger = std::make_unique<RecordingMessenger>();
+    m_messenger = messenger.get();
+    m_window = std::make_unique<AssistantWindow>(std::move(messenger));
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestAssistantWindowsEndToEnd::cleanupTestCase() {
+    m_window.reset();
+}
+
+void TestAssistantWindowsEndToEnd::findLocatesTheSensorAt4800() {
+    FindPage* find = m_window->findPage();
+    find->refreshPorts();
+    m_window->steps()->setCurrentIndex(0);
+    find->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(find->results()->rowCount() >= 1, kPatience);
+    QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
+    QCOMPARE(find->results()->rowCount(), 1);
+    find->results()->selectRow(0);
+    const SensorTarget target = m_window->sensorBar()->target();
+    QCOMPARE(target.port, u"COM1"_s);
+    QCOMPARE(target.baud, 4800);
+    QCOMPARE(target.address, 7);
+    QVERIFY(m_messenger->warned.isEmpty());
+    shoot(u"assistant-windows-find.png"_s);
+}
+
+void TestAssistantWindowsEndToEnd::watchShowsReadings() {
+    m_window->steps()->setCurrentIndex(1);
+    WatchPage* watch = m_window->watchPage();
+    watch->windowField()->setValue(5);
+    watch->intervalField()->setValue(500);
+    watch->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(watch->temperatureLabel()->text(), u"25.00 °C"_s, kPatience);
+    QCOMPARE(watch->humidityLabel()->text(), u"60.00 %RH"_s);
+    const QString log = m_window->hexLog()->toPlainText();
+    QVERIFY2(log.contains(u"COM1 → 07 03 00 00 00 05"_s) && log.contains(u"COM1 ← 07 03 0A 09 C4 17 70"_s),
+             qPrintable(log.right(400)));
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->polls() >= 3, kPatience);
+    QVERIFY(m_messenger->warned.isEmpty());
+    shoot(u"assistant-windows-watch.png"_s);
+    watch->stopButton()->click();
+}
+
+void TestAssistantWindowsEndToEnd::shoot(const QString& name) {
+    const QString folder = qEnvironmentVariable("KV_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    QTest::qWait(1000); // the last paint
+    QDir().mkpath(folder);
+    QVERIFY(m_window->screen()->grabWindow(0).save(QDir(folder).filePath(name)));
+}
+
+QTEST_MAIN(TestAssistantWindowsEndToEnd)
+#include "tst_assistantwindowsendtoend.moc"
