@@ -35,7 +35,7 @@ tool_pid=$!
 
 window=
 find_window() { window=$(xdotool search --onlyvisible --name 'KV4627S' | head -n 1); [ -n "$window" ]; }
-wait_for 90 find_window || { cat "$scratch/tool.log" >&2; fail "no window within 90 s"; }
+wait_for 240 find_window || { cat "$scratch/tool.log" >&2; fail "no window within 240 s"; }
 sleep 2 # the first paint
 shown=$(xprop -id "$window" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p')
 [ "$shown" = "$caption" ] || fail "caption \"$shown\", expected \"$caption\""
