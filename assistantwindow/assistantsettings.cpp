@@ -6,51 +6,51 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-int IntOr(const QSettings& s, const QString& key, int fallback) {
-    bool ok = false;
-    const int v = s.value(key).toInt(&ok);
-    return ok ? v : fallback;
+// A value that is missing or unreadable keeps the default.
+void Read(const QSettings& s, const QString& key, QString& value) {
+    value = s.value(key).toString();
 }
 
-double DoubleOr(const QSettings& s, const QString& key, double fallback) {
+void Read(const QSettings& s, const QString& key, int& value) {
+    bool ok = false;
+    const int v = s.value(key).toInt(&ok);
+    if (ok)
+        value = v;
+}
+
+// Spreads and tolerances: only a value above 0 is one.
+void Read(const QSettings& s, const QString& key, double& value) {
     bool ok = false;
     const double v = s.value(key).toDouble(&ok);
-    return ok && v > 0.0 ? v : fallback;
+    if (ok && v > 0.0)
+        value = v;
+}
+
+// Each setting's key beside its field, once, so that saving and loading cannot drift apart.
+template <typename Settings, typename Visit> void ForEachSetting(Settings& v, Visit visit) {
+    visit(u"sensor/port"_s, v.port);
+    visit(u"sensor/baud"_s, v.baud);
+    visit(u"sensor/address"_s, v.address);
+    visit(u"watch/interval"_s, v.intervalMs);
+    visit(u"watch/span"_s, v.spanMinutes);
+    visit(u"watch/window"_s, v.windowSeconds);
+    visit(u"watch/temperatureSpread"_s, v.temperatureSpread);
+    visit(u"watch/humiditySpread"_s, v.humiditySpread);
+    visit(u"calibrate/temperatureTolerance"_s, v.temperatureTolerance);
+    visit(u"calibrate/humidityTolerance"_s, v.humidityTolerance);
+    visit(u"record/folder"_s, v.folder);
+    visit(u"record/calibrationFile"_s, v.calibrationFile);
+    visit(u"window/step"_s, v.step);
 }
 
 } // namespace
 
 AssistantSettings LoadAssistantSettings(const QSettings& s) {
     AssistantSettings v;
-    v.port = s.value(u"sensor/port"_s).toString();
-    v.baud = IntOr(s, u"sensor/baud"_s, v.baud);
-    v.address = IntOr(s, u"sensor/address"_s, v.address);
-    v.intervalMs = IntOr(s, u"watch/interval"_s, v.intervalMs);
-    v.spanMinutes = IntOr(s, u"watch/span"_s, v.spanMinutes);
-    v.windowSeconds = IntOr(s, u"watch/window"_s, v.windowSeconds);
-    v.temperatureSpread = DoubleOr(s, u"watch/temperatureSpread"_s, v.temperatureSpread);
-    v.humiditySpread = DoubleOr(s, u"watch/humiditySpread"_s, v.humiditySpread);
-    v.temperatureTolerance =
-        DoubleOr(s, u"calibrate/temperatureTolerance"_s, v.temperatureTolerance);
-    v.humidityTolerance = DoubleOr(s, u"calibrate/humidityTolerance"_s, v.humidityTolerance);
-    v.folder = s.value(u"record/folder"_s).toString();
-    v.calibrationFile = s.value(u"record/calibrationFile"_s).toString();
-    v.step = IntOr(s, u"window/step"_s, v.step);
+    ForEachSetting(v, [&s](const QString& key, auto& value) { Read(s, key, value); });
     return v;
 }
 
 void SaveAssistantSettings(QSettings& s, const AssistantSettings& v) {
-    s.setValue(u"sensor/port"_s, v.port);
-    s.setValue(u"sensor/baud"_s, v.baud);
-    s.setValue(u"sensor/address"_s, v.address);
-    s.setValue(u"watch/interval"_s, v.intervalMs);
-    s.setValue(u"watch/span"_s, v.spanMinutes);
-    s.setValue(u"watch/window"_s, v.windowSeconds);
-    s.setValue(u"watch/temperatureSpread"_s, v.temperatureSpread);
-    s.setValue(u"watch/humiditySpread"_s, v.humiditySpread);
-    s.setValue(u"calibrate/temperatureTolerance"_s, v.temperatureTolerance);
-    s.setValue(u"calibrate/humidityTolerance"_s, v.humidityTolerance);
-    s.setValue(u"record/folder"_s, v.folder);
-    s.setValue(u"record/calibrationFile"_s, v.calibrationFile);
-    s.setValue(u"window/step"_s, v.step);
+    ForEachSetting(v, [&s](const QString& key, const auto& value) { s.setValue(key, value); });
 }

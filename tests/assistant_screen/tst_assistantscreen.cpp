@@ -11,6 +11,7 @@
 #include "assistantwindow/watchsession.h"
 #include "tests/assistant_window/recordingmessenger.h"
 #include "tests/assistant_support/simsensor.h"
+#include "tests/support/desktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -36,32 +36,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kPatience = 60000;
-
-QString WindowManagerCaption(const QWidget* window) {
-    QProcess xprop;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-    xprop.setProcessEnvironment(env);
-    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(window->winId()), u"_NET_WM_NAME"_s});
-    if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0)
-        return u"(xprop failed)"_s;
-    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
-    const qsizetype open = answer.indexOf(u" = \""_s);
-    if (open < 0 || !answer.endsWith(u'"'))
-        return u"(no caption: %1)"_s.arg(answer);
-    return answer.mid(open + 4).chopped(1);
-}
-
-// A desktop in a dark theme: light texts on dark windows, dark text boxes.
-QPalette DarkDesktopPalette() {
-    QPalette dark(QColor(0x3C, 0x3C, 0x3C), QColor(0x2B, 0x2B, 0x2B));
-    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-    dark.setColor(QPalette::AlternateBase, QColor(0x2A, 0x2A, 0x2A));
-    dark.setColor(QPalette::Text, QColor(0xDD, 0xDD, 0xDD));
-    dark.setColor(QPalette::WindowText, QColor(0xDD, 0xDD, 0xDD));
-    dark.setColor(QPalette::ButtonText, QColor(0xDD, 0xDD, 0xDD));
-    return dark;
-}
 
 // The widgets on the shown step (and around the steps) whose text does not fit: a label,
 // button or list narrower than its text needs, or a tab whose text is cut.

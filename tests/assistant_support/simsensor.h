@@ -1,6 +1,8 @@
 #pragma once
 
-// kv4627s-sim as a child process on a pseudo-terminal of its own, for the assistant's tests.
+// kv4627s-sim as a child process on a pseudo-terminal of its own: the pty's path from its first
+// line on stdout, commands on stdin, its rx/tx log from stderr. For the simulator's own tests,
+// the tool's end-to-end and fault tests and the assistant's.
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -29,6 +31,7 @@ public:
 
     QString port() const { return m_port; }
     qint64 pid() const { return m_process.processId(); }
+    QProcess& process() { return m_process; }
 
     // One command on stdin, answered by its "ok ..." or "error ..." line.
     QString command(const QString& line) {
@@ -37,21 +40,16 @@ public:
         return readLine(10000);
     }
 
-    // The simulator's log so far ("rx ..." and "tx ..." lines).
+    // The simulator's log so far ("rx ...", "tx ..." and "-- ..." lines).
     QString log() {
         m_log += QString::fromUtf8(m_process.readAllStandardError());
         return m_log;
     }
+    QStringList logLines() { return log().split(QLatin1Char('\n'), Qt::SkipEmptyParts); }
 
-    // The bursts the simulator received so far, "rx FA 03 ...".
-    QStringList rxLines() {
-        QStringList out;
-        for (const QString& line : log().split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (line.startsWith(QStringLiteral("rx ")))
-                out << line;
-        }
-        return out;
-    }
+    // The bursts the simulator received so far, "rx FA 03 ...", and those it sent, "tx ...".
+    QStringList rxLines() { return linesStartingWith(QStringLiteral("rx ")); }
+    QStringList txLines() { return linesStartingWith(QStringLiteral("tx ")); }
 
     void stop() {
         if (m_process.state() == QProcess::NotRunning)
@@ -64,6 +62,15 @@ public:
     }
 
 private:
+    QStringList linesStartingWith(const QString& prefix) {
+        QStringList out;
+        for (const QString& line : logLines()) {
+            if (line.startsWith(prefix))
+                out << line;
+        }
+        return out;
+    }
+
     QString readLine(int timeoutMs) {
         QDeadlineTimer deadline(timeoutMs);
         while (!m_process.canReadLine() && !deadline.hasExpired())

@@ -5,6 +5,7 @@
 // and fault-survival tests.
 
 #include "serial/qtcommcontrol.h"
+#include "tests/assistant_support/simsensor.h"
 #include "tests/support/messagerecorder.h"
 #include "tests/support/operatorsession.h"
 #include "window/frmmain.h"
@@ -12,7 +13,6 @@
 #include "window/statusimages.h"
 #include "window/toolkittimer.h"
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -20,9 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <memory>
@@ -62,79 +60,11 @@ inline QString SentText(const QByteArray& bytes) {
     return Spaced(bytes) + QLatin1Char(' ');
 }
 
-// The simulated sensor as a child process: its pty path from the first stdout line,
-// commands on stdin, its rx/tx log collected from stderr.
-class Sensor {
-public:
-    ~Sensor() { stop(); }
-
-    bool start(const QStringList& args) {
-        m_process.setProgram(QStringLiteral(KV_SIM_PATH));
-        m_process.setArguments(args);
-        QObject::connect(&m_process, &QProcess::readyReadStandardError, &m_process,
-                         [this] { m_log += QString::fromUtf8(m_process.readAllStandardError()); });
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return false;
-        m_path = readLine(10000);
-        return m_path.startsWith(QLatin1Char('/'));
-    }
-
-    QString path() const { return m_path; }
-    qint64 pid() const { return m_process.processId(); }
-
-    // One command and its "ok ..." or "error ..." line.
-    QString command(const QString& line) {
-        m_process.write(line.toUtf8() + '\n');
-        m_process.waitForBytesWritten(5000);
-        return readLine(10000);
-    }
-
-    // The stderr log lines so far (the event loop must have run to collect new ones).
-    QStringList logLines() {
-        m_log += QString::fromUtf8(m_process.readAllStandardError());
-        return m_log.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    QStringList rxLines() { return linesStartingWith(QStringLiteral("rx ")); }
-    QStringList txLines() { return linesStartingWith(QStringLiteral("tx ")); }
-
-    void stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate(); // by its own PID
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
-
-private:
-    QStringList linesStartingWith(const QString& prefix) {
-        QStringList out;
-        for (const QString& line : logLines()) {
-            if (line.startsWith(prefix))
-                out.append(line);
-        }
-        return out;
-    }
-
-    QString readLine(int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    QProcess m_process;
-    QString m_path;
-    QString m_log;
-};
-
 // Window, serial control and sensor for one test. The control is declared before the
 // window, which must not outlive it.
 class LiveWindow : public MessageRecorder {
 public:
-    Sensor sensor;
+    SimSensor sensor{QStringLiteral(KV_SIM_PATH)};
     std::unique_ptr<QtCommControl> port;
     std::unique_ptr<MainWindow> window;
 
@@ -144,7 +74,7 @@ public:
     bool create(const QStringList& simArgs) {
         if (!sensor.start(simArgs))
             return false;
-        qputenv("KV4627S_COM1", sensor.path().toLocal8Bit());
+        qputenv("KV4627S_COM1", sensor.port().toLocal8Bit());
         port = std::make_unique<QtCommControl>();
         window = std::make_unique<MainWindow>(*port);
         recordMessagesOf(f());
@@ -182,7 +112,7 @@ public:
     // The baud rate of the tool's open port as the terminal driver has it, read from the
     // tool's own descriptor of the pty; nullopt if the port is not open.
     std::optional<int> lineBaud() const {
-        const QString target = QFileInfo(sensor.path()).canonicalFilePath();
+        const QString target = QFileInfo(sensor.port()).canonicalFilePath();
         const QDir fds(QStringLiteral("/proc/self/fd"));
         for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const QString link = QFile::symLinkTarget(fds.filePath(name));

@@ -219,7 +219,7 @@ void TestFaults::portHeldByAnotherProgram() {
     FrmMain& f = w.f();
 
     QSerialPort holder;
-    holder.setPortName(w.sensor.path());
+    holder.setPortName(w.sensor.port());
     QVERIFY2(holder.open(QIODevice::ReadWrite), qPrintable(holder.errorString()));
 
     // Start-up skips the failed open silently.

@@ -135,12 +135,16 @@ void TestPortScan::decisions_data() {
             l << QString::fromLatin1(item);
         return l;
     };
+    // The sweeps at every rate in the order the queries went; and the same where address 2 at
+    // 9600 is asked once more after a CRC error.
+    const QStringList everySweep =
+        Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast);
+    const QStringList sweepAsking2Twice =
+        list({"sweep 1@9600", "sweep 2@9600", "sweep 2@9600", "sweep 3@9600"}) +
+        Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast);
 
     QTest::newRow("silence everywhere: four queries, then a sweep at each rate, nothing found")
-        << QStringList() << automatic
-        << kQueries + Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) +
-               Sweep(2400, kLast)
-        << QStringList() << false;
+        << QStringList() << automatic << kQueries + everySweep << QStringList() << false;
 
     QTest::newRow("one clean reply at 4800: confirmed at its address, the last rate still asked")
         << list({"4800=ok 7", "4800/7=ok"}) << automatic
@@ -148,9 +152,7 @@ void TestPortScan::decisions_data() {
         << list({"4800 7 query"}) << false;
 
     QTest::newRow("garbled query at 9600 (several sensors): swept there first, all rates")
-        << list({"9600=garbled", "9600/1=ok", "9600/3=ok"}) << automatic
-        << kQueries + Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) +
-               Sweep(2400, kLast)
+        << list({"9600=garbled", "9600/1=ok", "9600/3=ok"}) << automatic << kQueries + everySweep
         << list({"9600 1 sweep", "9600 3 sweep"}) << false;
 
     QTest::newRow("garbled at 2400 only: 2400 is swept first")
@@ -160,9 +162,7 @@ void TestPortScan::decisions_data() {
         << list({"2400 2 sweep"}) << false;
 
     QTest::newRow("exception reply in the sweep counts as found")
-        << list({"19200/2=exception 2"}) << automatic
-        << kQueries + Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) +
-               Sweep(2400, kLast)
+        << list({"19200/2=exception 2"}) << automatic << kQueries + everySweep
         << list({"19200 2 sweep exception"}) << false;
 
     QTest::newRow("exception reply to the confirmation still confirms")
@@ -177,33 +177,22 @@ void TestPortScan::decisions_data() {
         << list({"9600 1 query"}) << false;
 
     QTest::newRow("CRC error then good in the sweep: found on the repeat")
-        << list({"9600/2=crc;ok"}) << automatic
-        << kQueries +
-               QStringList{QStringLiteral("sweep 1@9600"), QStringLiteral("sweep 2@9600"),
-                           QStringLiteral("sweep 2@9600"), QStringLiteral("sweep 3@9600")} +
-               Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast)
+        << list({"9600/2=crc;ok"}) << automatic << kQueries + sweepAsking2Twice
         << list({"9600 2 sweep"}) << false;
 
     QTest::newRow("CRC error twice: asked once more only, not found")
-        << list({"9600/2=crc"}) << automatic
-        << kQueries +
-               QStringList{QStringLiteral("sweep 1@9600"), QStringLiteral("sweep 2@9600"),
-                           QStringLiteral("sweep 2@9600"), QStringLiteral("sweep 3@9600")} +
-               Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast)
-        << QStringList() << false;
+        << list({"9600/2=crc"}) << automatic << kQueries + sweepAsking2Twice << QStringList()
+        << false;
 
     QTest::newRow("garbled reply to a sweep probe is not a sensor")
-        << list({"9600/1=garbled"}) << automatic
-        << kQueries + Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) +
-               Sweep(2400, kLast)
-        << QStringList() << false;
+        << list({"9600/1=garbled"}) << automatic << kQueries + everySweep << QStringList() << false;
 
     QTest::newRow("clean query but silent confirmation: not found, so a sweep follows")
         << list({"9600=ok 4"}) << automatic
         << QStringList{QStringLiteral("query@9600"), QStringLiteral("confirm 4@9600"),
                        QStringLiteral("query@19200"), QStringLiteral("query@4800"),
                        QStringLiteral("query@2400")} +
-               Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast)
+               everySweep
         << QStringList() << false;
 
     QTest::newRow("port vanishes at the second query: nothing more is asked")
@@ -218,8 +207,7 @@ void TestPortScan::decisions_data() {
         << QStringList() << int(FindOptions::Sweep::Never) << kQueries << QStringList() << false;
 
     QTest::newRow("sweep only: no query, straight to the addresses")
-        << list({"4800/3=ok"}) << int(FindOptions::Sweep::Only)
-        << Sweep(9600, kLast) + Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast)
+        << list({"4800/3=ok"}) << int(FindOptions::Sweep::Only) << everySweep
         << list({"4800 3 sweep"}) << false;
 }
 

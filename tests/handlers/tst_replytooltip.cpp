@@ -151,9 +151,7 @@ void TestReplyTooltip::describesTheLastReply() {
     QFETCH(QByteArray, reply);
     QFETCH(QString, tooltip);
     WindowFixture w;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.loadWithPortOpen();
+    QVERIFY(w.showWithPortOpen());
 
     SendRequest(w, request);
     QVERIFY(w.port.receive(reply));
@@ -217,9 +215,7 @@ void TestReplyTooltip::judgesTheFramesExchanged() {
     QFETCH(QStringList, steps);
     QFETCH(QString, diagnosis);
     WindowFixture w;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.loadWithPortOpen();
+    QVERIFY(w.showWithPortOpen());
 
     for (const QString& step : steps) {
         session::Run(w, step);
@@ -236,9 +232,7 @@ void TestReplyTooltip::judgesTheFramesExchanged() {
 // hovers again (a click would have closed it, so the poll comes from a tick).
 void TestReplyTooltip::tooltipFollowsATicksReply() {
     WindowFixture w;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.loadWithPortOpen();
+    QVERIFY(w.showWithPortOpen());
     session::Run(w, u"poll"_s);
     session::Run(w, u"reply "_s + kGoodPollReply);
     QVERIFY2(HoverTooltip(w.f.txtState).contains(u"CRC 正确"_s), qPrintable(QToolTip::text()));
@@ -260,9 +254,7 @@ void TestReplyTooltip::tooltipFollowsATicksReply() {
 // whether or not it was asked for.
 void TestReplyTooltip::repliesChangeNothingElse() {
     WindowFixture w;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.loadWithPortOpen();
+    QVERIFY(w.showWithPortOpen());
     SendRequest(w, u"poll"_s);
     QVERIFY(w.port.receive(HexBytes("02 03 02 09 C4 FB 87")));
     QTRY_COMPARE(w.f.txtState->toPlainText(), u" 02 03 02 09 C4 FB 87"_s);

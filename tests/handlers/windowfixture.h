@@ -5,6 +5,8 @@
 #include "window/frmmain.h"
 #include "window/mainwindow.h"
 
+#include <QTest>
+
 // The real window over a fake serial control, with every message box recorded instead of
 // shown.
 class WindowFixture : public MessageRecorder {
@@ -19,6 +21,16 @@ public:
     void loadWithPortOpen() {
         window.load();
         port.log.clear();
+    }
+
+    // The same, on a window shown and exposed first, for what only a window on screen gives:
+    // a tooltip, an accessibility bus.
+    [[nodiscard]] bool showWithPortOpen() {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        loadWithPortOpen();
+        return true;
     }
 
     QString frontImage() const { return FrontImageName(f); }

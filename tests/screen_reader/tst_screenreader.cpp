@@ -46,18 +46,26 @@ class TestScreenReader : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void toldOncePerChange();
     void readOverAtSpi_data();
     void readOverAtSpi();
     void followsEachReply();
+
+private:
+    QString m_reader; // the AT-SPI client script
 };
+
+void TestScreenReader::initTestCase() {
+    m_reader = qEnvironmentVariable("KV_ATSPI_READER");
+    if (m_reader.isEmpty())
+        QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
+}
 
 // A listening screen reader hears once that the description changed for each reply shown and
 // each request that empties the box (a poll held back by the count check and one on a closed
 // port among them), and not for a poll that changes neither.
 void TestScreenReader::toldOncePerChange() {
-    if (qEnvironmentVariableIsEmpty("KV_ATSPI_READER"))
-        QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
     // Qt's bridge switches accessibility on once it has reached the bus.
     QTRY_VERIFY_WITH_TIMEOUT(QAccessible::isActive(), 60000);
     WindowFixture w;
@@ -106,42 +114,30 @@ void TestScreenReader::readOverAtSpi_data() {
 void TestScreenReader::readOverAtSpi() {
     QFETCH(QString, reply);
     QFETCH(QString, names);
-    const QString reader = qEnvironmentVariable("KV_ATSPI_READER");
-    if (reader.isEmpty())
-        QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
-
     WindowFixture w;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.loadWithPortOpen();
+    QVERIFY(w.showWithPortOpen());
     session::Run(w, u"poll"_s);
     session::Run(w, u"reply "_s + reply);
     const QString inProcess =
         QAccessible::queryAccessibleInterface(w.f.txtState)->text(QAccessible::Description);
 
-    const QString overAtSpi = ReadOverAtSpi(reader);
+    const QString overAtSpi = ReadOverAtSpi(m_reader);
     QVERIFY2(overAtSpi.contains(names), qPrintable(overAtSpi));
     QCOMPARE(overAtSpi, inProcess);
 }
 
 // The description a screen reader reads follows each reply on the same window.
 void TestScreenReader::followsEachReply() {
-    const QString reader = qEnvironmentVariable("KV_ATSPI_READER");
-    if (reader.isEmpty())
-        QSKIP("needs a live accessibility bus: run through run-with-atspi.sh");
-
     WindowFixture w;
-    w.window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w.window));
-    w.loadWithPortOpen();
+    QVERIFY(w.showWithPortOpen());
     session::Run(w, u"poll"_s);
     session::Run(w, u"reply 01 03 02 09 C4 BF 87"_s);
-    const QString first = ReadOverAtSpi(reader);
+    const QString first = ReadOverAtSpi(m_reader);
     QVERIFY2(first.contains(u"CRC 正确"_s), qPrintable(first));
 
     session::Run(w, u"poll"_s);
     session::Run(w, u"reply 01 03 02 09 C4 BF 88"_s);
-    const QString second = ReadOverAtSpi(reader);
+    const QString second = ReadOverAtSpi(m_reader);
     QVERIFY2(second.contains(u"CRC 错误"_s), qPrintable(second));
 }
 

@@ -4,22 +4,11 @@
 #include "sensorlink/linetiming.h"
 #include "sensorlink/linkrequest.h"
 #include "sensorlink/reading.h"
+#include "tests/codec/hexbytes.h"
 
 #include <QLocale>
 #include <QTest>
 #include <limits>
-
-namespace {
-
-QByteArray Hex(const char* hex) {
-    return QByteArray::fromHex(QByteArray(hex));
-}
-
-QString HexOf(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
-}
-
-} // namespace
 
 class TestLinkRequest : public QObject {
     Q_OBJECT
@@ -126,7 +115,7 @@ void TestLinkRequest::verdict_data() {
 
     auto row = [](const char* name, const char* request, const char* reply, const char* outcome,
                   int address) {
-        QTest::newRow(name) << QString::fromLatin1(request) << Hex(reply)
+        QTest::newRow(name) << QString::fromLatin1(request) << HexBytes(reply)
                             << QString::fromLatin1(outcome) << address;
     };
     row("nothing: no reply", "probe 1", "", "no reply", -1);
@@ -164,16 +153,16 @@ void TestLinkRequest::complete_data() {
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<bool>("complete");
 
-    QTest::newRow("address only") << Hex("01") << false;
-    QTest::newRow("no byte count yet") << Hex("01 03") << false;
-    QTest::newRow("byte count 2, two bytes short") << Hex("01 03 02 00 01") << false;
-    QTest::newRow("whole read reply") << Hex("01 03 02 00 01 79 84") << true;
-    QTest::newRow("exception reply, 5 bytes") << Hex("01 83 02 C0 F1") << true;
+    QTest::newRow("address only") << HexBytes("01") << false;
+    QTest::newRow("no byte count yet") << HexBytes("01 03") << false;
+    QTest::newRow("byte count 2, two bytes short") << HexBytes("01 03 02 00 01") << false;
+    QTest::newRow("whole read reply") << HexBytes("01 03 02 00 01 79 84") << true;
+    QTest::newRow("exception reply, 5 bytes") << HexBytes("01 83 02 C0 F1") << true;
     QTest::newRow("wrong CRC at full length: more may follow")
-        << Hex("01 03 02 00 01 84 79") << false;
-    QTest::newRow("echoed request: byte count 0, CRC wrong") << Hex("01 03 00 00 00") << false;
+        << HexBytes("01 03 02 00 01 84 79") << false;
+    QTest::newRow("echoed request: byte count 0, CRC wrong") << HexBytes("01 03 00 00 00") << false;
     QTest::newRow("unknown function: only silence ends it")
-        << Hex("01 2B 00 00 00 00 00 00") << false;
+        << HexBytes("01 2B 00 00 00 00 00 00") << false;
 }
 
 void TestLinkRequest::complete() {
@@ -184,7 +173,7 @@ void TestLinkRequest::complete() {
 
 void TestLinkRequest::reading() {
     // 25.00 °C, 60.00 %RH, offsets -0.10 and 0.50, 9600 baud.
-    const auto r = ReadingFromReply(Hex("01 03 0A 09 C4 17 70 FF F6 00 32 25 80 C1 94"));
+    const auto r = ReadingFromReply(HexBytes("01 03 0A 09 C4 17 70 FF F6 00 32 25 80 C1 94"));
     QVERIFY(r);
     QCOMPARE(r->temperature, 2500);
     QCOMPARE(r->humidity, 6000);
@@ -192,11 +181,11 @@ void TestLinkRequest::reading() {
     QCOMPARE(r->humidityOffset, 50);
     QCOMPARE(r->baud, 9600);
     // -10.00 °C and -1.00 %RH: signed, unlike the tool's rows.
-    const auto cold = ReadingFromReply(Hex("01 03 0A FC 18 FF 9C 00 00 00 00 25 80 43 77"));
+    const auto cold = ReadingFromReply(HexBytes("01 03 0A FC 18 FF 9C 00 00 00 00 25 80 43 77"));
     QVERIFY(cold);
     QCOMPARE(cold->temperature, -1000);
     QCOMPARE(cold->humidity, -100);
-    QVERIFY(!ReadingFromReply(Hex("01 03 02 00 01 79 84"))); // one register is no reading
+    QVERIFY(!ReadingFromReply(HexBytes("01 03 02 00 01 79 84"))); // one register is no reading
 }
 
 void TestLinkRequest::hundredths_data() {

@@ -4,9 +4,12 @@
 #include "sensorlink/offsetwrite.h"
 #include "sensorlink/sensorlink.h"
 #include "tests/assistant_support/simsensor.h"
+#include "tests/codec/hexbytes.h"
 
 #include <QSignalSpy>
 #include <QTest>
+
+#include <optional>
 
 Q_DECLARE_METATYPE(ExchangeResult)
 Q_DECLARE_METATYPE(OffsetWriteResult)
@@ -20,8 +23,40 @@ constexpr int kWaitMs = 10000; // generous: CI is a loaded 2-core machine
 // tst_linkrequest.
 constexpr std::chrono::milliseconds kSlack{1000};
 
-QString Show(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toHex(' ').toUpper());
+// A sensor that never answers, and a link open to it that would wait 5 s beyond its timeout
+// for a reply: whatever ends the exchange, it is not the timeout.
+bool OpenToSilentSensor(SimSensor& sim, SensorLink& link, int baud) {
+    if (!sim.start() ||
+        !sim.command(QStringLiteral("fault silent")).startsWith(QLatin1String("ok")))
+        return false;
+    link.setExtraWait(std::chrono::milliseconds{5000});
+    return link.open(sim.port(), baud);
+}
+
+struct OffsetWriteRun {
+    std::optional<OffsetWriteResult> result; // none when the write never finished
+    QStringList sent;                        // the frames the link wrote, in order
+};
+
+// One offset write meant for sensor `address`, over a link at 9600 baud to a steady simulated
+// sensor that answers at address 7.
+OffsetWriteRun WriteOffset(SimSensor& sim, std::uint8_t address, int hundredths) {
+    OffsetWriteRun run;
+    if (!sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}))
+        return run;
+    SensorLink link;
+    link.setExtraWait(kSlack);
+    if (!link.open(sim.port(), 9600))
+        return run;
+    QObject::connect(&link, &SensorLink::frameSent,
+                     [&run](const QByteArray& frame) { run.sent << HexOf(frame); });
+    OffsetWrite write(&link);
+    QObject::connect(&write, &OffsetWrite::finished,
+                     [&run](const OffsetWriteResult& result) { run.result = result; });
+    write.start(address, 0, hundredths);
+    if (!QTest::qWaitFor([&run] { return run.result.has_value(); }, kWaitMs))
+        qWarning("the offset write never finished");
+    return run;
 }
 
 } // namespace
@@ -78,7 +113,7 @@ void TestSensorLink::outcomes() {
     QCOMPARE(OutcomeText(result.verdict.outcome, result.verdict.exceptionCode), outcome);
     QCOMPARE(result.baud, 9600);
     if (outcome == QLatin1String("ok"))
-        QCOMPARE(Show(result.reply),
+        QCOMPARE(HexOf(result.reply),
                  QStringLiteral("01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41"));
     // Never a second request on its own, whatever the first one got.
     QTest::qWait(300);
@@ -97,10 +132,10 @@ void TestSensorLink::framesReported() {
     QVERIFY(link.start(AddressQueryRequest()));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
     QCOMPARE(sent.size(), 1);
-    QCOMPARE(Show(sent.at(0).at(0).toByteArray()), QStringLiteral("FA 03 00 00 00 01 91 81"));
+    QCOMPARE(HexOf(sent.at(0).at(0).toByteArray()), QStringLiteral("FA 03 00 00 00 01 91 81"));
     // The whole reply as one frame, not the pieces the port delivered it in.
     QCOMPARE(received.size(), 1);
-    QCOMPARE(Show(received.at(0).at(0).toByteArray()), QStringLiteral("01 03 02 00 01 79 84"));
+    QCOMPARE(HexOf(received.at(0).at(0).toByteArray()), QStringLiteral("01 03 02 00 01 79 84"));
     QCOMPARE(finished.at(0).at(0).value<ExchangeResult>().verdict.address,
              std::optional<std::uint8_t>(1));
 }
@@ -124,11 +159,8 @@ void TestSensorLink::oneExchangeAtATime() {
 
 void TestSensorLink::cancelIsImmediate() {
     SimSensor sim(kSimPath);
-    QVERIFY(sim.start());
-    QVERIFY(sim.command(QStringLiteral("fault silent")).startsWith(QLatin1String("ok")));
     SensorLink link;
-    link.setExtraWait(std::chrono::milliseconds{5000});
-    QVERIFY(link.open(sim.port(), 2400));
+    QVERIFY2(OpenToSilentSensor(sim, link, 2400), qPrintable(link.errorText()));
     QSignalSpy finished(&link, &SensorLink::finished);
     QVERIFY(link.start(ProbeRequest(1)));
     link.cancel();
@@ -143,11 +175,8 @@ void TestSensorLink::cancelIsImmediate() {
 
 void TestSensorLink::vanishedPortReportedOnce() {
     SimSensor sim(kSimPath);
-    QVERIFY(sim.start());
-    QVERIFY(sim.command(QStringLiteral("fault silent")).startsWith(QLatin1String("ok")));
     SensorLink link;
-    link.setExtraWait(std::chrono::milliseconds{5000});
-    QVERIFY(link.open(sim.port(), 9600));
+    QVERIFY2(OpenToSilentSensor(sim, link, 9600), qPrintable(link.errorText()));
     QSignalSpy finished(&link, &SensorLink::finished);
     QSignalSpy lost(&link, &SensorLink::portLost);
     QVERIFY(link.start(ReadingRequest(1)));
@@ -179,43 +208,25 @@ void TestSensorLink::openErrors() {
 
 void TestSensorLink::offsetWrite() {
     SimSensor sim(kSimPath);
-    QVERIFY(
-        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}));
-    SensorLink link;
-    link.setExtraWait(kSlack);
-    QVERIFY(link.open(sim.port(), 9600));
-    QSignalSpy sent(&link, &SensorLink::frameSent);
-    OffsetWrite write(&link);
-    QSignalSpy finished(&write, &OffsetWrite::finished);
-    write.start(7, 0, -80);
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
-    const auto result = finished.at(0).at(0).value<OffsetWriteResult>();
-    QCOMPARE(result.status, OffsetWriteResult::Status::Verified);
-    QVERIFY(result.readBack);
-    QCOMPARE(result.readBack->temperatureOffset, -80);
-    QCOMPARE(result.readBack->temperature, 2500 - 80);
-    QCOMPARE(sent.size(), 3);
-    QCOMPARE(Show(sent.at(0).at(0).toByteArray()), QStringLiteral("FA 03 00 00 00 01 91 81"));
-    QCOMPARE(Show(sent.at(1).at(0).toByteArray()), QStringLiteral("FA 06 0A 00 FF B0 DF DD"));
-    QCOMPARE(Show(sent.at(2).at(0).toByteArray()), QStringLiteral("07 03 00 00 00 05 85 AF"));
+    const OffsetWriteRun run = WriteOffset(sim, 7, -80);
+    QVERIFY(run.result);
+    QCOMPARE(run.result->status, OffsetWriteResult::Status::Verified);
+    QVERIFY(run.result->readBack);
+    QCOMPARE(run.result->readBack->temperatureOffset, -80);
+    QCOMPARE(run.result->readBack->temperature, 2500 - 80);
+    QCOMPARE(run.sent, QStringList({QStringLiteral("FA 03 00 00 00 01 91 81"),
+                                    QStringLiteral("FA 06 0A 00 FF B0 DF DD"),
+                                    QStringLiteral("07 03 00 00 00 05 85 AF")}));
 }
 
 void TestSensorLink::offsetWriteRefusedForAnotherSensor() {
     SimSensor sim(kSimPath);
-    QVERIFY(
-        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}));
-    SensorLink link;
-    link.setExtraWait(kSlack);
-    QVERIFY(link.open(sim.port(), 9600));
-    QSignalSpy sent(&link, &SensorLink::frameSent);
-    OffsetWrite write(&link);
-    QSignalSpy finished(&write, &OffsetWrite::finished);
-    write.start(3, 0, 50); // the technician means sensor 3, but 7 is on the line
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
-    const auto result = finished.at(0).at(0).value<OffsetWriteResult>();
-    QCOMPARE(result.status, OffsetWriteResult::Status::Refused);
-    QVERIFY2(result.message.contains(QLatin1String("7")), qPrintable(result.message));
-    QCOMPARE(sent.size(), 1); // the query only: nothing written
+    // The technician means sensor 3, but 7 is on the line.
+    const OffsetWriteRun run = WriteOffset(sim, 3, 50);
+    QVERIFY(run.result);
+    QCOMPARE(run.result->status, OffsetWriteResult::Status::Refused);
+    QVERIFY2(run.result->message.contains(QLatin1String("7")), qPrintable(run.result->message));
+    QCOMPARE(run.sent, QStringList{QStringLiteral("FA 03 00 00 00 01 91 81")}); // nothing written
     QVERIFY(sim.command(QStringLiteral("status")).contains(QLatin1String("ok")));
 }
 

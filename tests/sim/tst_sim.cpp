@@ -1,6 +1,8 @@
 // The simulated sensor, driven over real pseudo-terminals with QSerialPort, plus an
 // independent Modbus master (mbpoll) as a cross-check of its framing and CRC.
 
+#include "tests/assistant_support/simsensor.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -58,56 +60,6 @@ QByteArray withCrc(QByteArray frame) {
     frame.append(static_cast<char>(crc >> 8));
     return frame;
 }
-
-class Sim {
-public:
-    ~Sim() { stop(); }
-
-    bool start(const QStringList& args = {QStringLiteral("--steady")}) {
-        m_process.setProgram(kSimPath);
-        m_process.setArguments(args);
-        m_process.start();
-        if (!m_process.waitForStarted(10000))
-            return false;
-        const QString line = readLine(10000);
-        m_port = line;
-        return line.startsWith(QLatin1Char('/'));
-    }
-
-    QString portPath() const { return m_port; }
-    QProcess& process() { return m_process; }
-
-    QString readLine(int timeoutMs) {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!m_process.canReadLine() && !deadline.hasExpired())
-            m_process.waitForReadyRead(
-                static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
-        return QString::fromUtf8(m_process.readLine()).trimmed();
-    }
-
-    // Sends one command and waits for its "ok ..." or "error ..." line.
-    QString command(const QString& line) {
-        m_process.write(line.toUtf8() + '\n');
-        m_process.waitForBytesWritten(5000);
-        return readLine(10000);
-    }
-
-    int stop() {
-        if (m_process.state() == QProcess::NotRunning)
-            return m_process.exitCode();
-        m_process.terminate();
-        if (!m_process.waitForFinished(10000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-            return -1;
-        }
-        return m_process.exitCode();
-    }
-
-private:
-    QProcess m_process;
-    QString m_port;
-};
 
 bool openPort(QSerialPort& port, const QString& path, qint32 baud = 9600) {
     port.setPortName(path);
@@ -278,10 +230,10 @@ void TestSim::replies_data() {
 void TestSim::replies() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY2(openPort(port, sim.portPath()), qPrintable(port.errorString()));
+    QVERIFY2(openPort(port, sim.port()), qPrintable(port.errorString()));
 
     port.write(request);
     port.waitForBytesWritten(5000);
@@ -292,10 +244,10 @@ void TestSim::replies() {
 }
 
 void TestSim::calibrationChangesNextRead() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     // The tool's writes: temperature offset 1.23, humidity offset -1, baud rate 4800.
     const QByteArray writes[] = {hex("FA 06 0A 00 00 7B DF BA"), hex("FA 06 0A 02 FF 9C 7F C0"),
@@ -315,10 +267,10 @@ void TestSim::calibrationChangesNextRead() {
 }
 
 void TestSim::addressChange() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     // The echo still comes from the old address; the sensor listens on the new one after.
     QCOMPARE(show(transact(port, hex("01 06 0B 00 00 05 4B ED"), 8)),
@@ -336,10 +288,10 @@ void TestSim::addressChange() {
 }
 
 void TestSim::readingsDrift() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start({}));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     auto registers = [&]() {
         const QByteArray reply = transact(port, kPoll, 15);
@@ -365,10 +317,10 @@ void TestSim::readingsDrift() {
 // the new value. Temperature rises while humidity falls.
 void TestSim::settles() {
     const double tau = 4.0;
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--tau"), QString::number(tau)}));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     QElapsedTimer clock;
     clock.start();
@@ -425,14 +377,14 @@ void TestSim::settles() {
 void TestSim::noiseHasItsDeviation() {
     const double temperatureSd = 0.1;
     const double humiditySd = 0.5;
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(
         sim.start({QStringLiteral("--steady"), QStringLiteral("--address"),
                    QStringLiteral("1,2,3,4,5,6"), QStringLiteral("--noise-temp"),
                    QString::number(temperatureSd), QStringLiteral("--noise-hum"),
                    QString::number(humiditySd), QStringLiteral("--seed"), QStringLiteral("4627")}));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     QList<double> temperatures;
     QList<double> humidities;
@@ -496,10 +448,10 @@ void TestSim::pacing() {
     QFETCH(QStringList, args);
     QFETCH(qint32, baud);
     QFETCH(int, lowerBoundMs);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(args));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath(), baud));
+    QVERIFY(openPort(port, sim.port(), baud));
 
     QElapsedTimer timer;
     timer.start();
@@ -545,7 +497,7 @@ void TestSim::delivery() {
     QFETCH(int, speed);
     QFETCH(QList<int>, chunkEnds);
     QFETCH(int, lowerBoundMs);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(args));
     if (!command.isEmpty())
         QCOMPARE(sim.command(command), QStringLiteral("ok ") + command);
@@ -553,7 +505,7 @@ void TestSim::delivery() {
     QElapsedTimer timer;
     timer.start();
     const QList<int> reads =
-        readBoundaries(sim.portPath(), static_cast<speed_t>(speed), kPoll, chunkEnds.last());
+        readBoundaries(sim.port(), static_cast<speed_t>(speed), kPoll, chunkEnds.last());
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
     QVERIFY(!reads.isEmpty());
     QVERIFY2(ms >= lowerBoundMs, qPrintable(QString::number(ms)));
@@ -596,10 +548,10 @@ void TestSim::faults() {
     QFETCH(QByteArray, expected);
     QFETCH(int, replyLength);
     QFETCH(int, lowerBoundMs);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(args));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
     if (!command.isEmpty())
         QCOMPARE(sim.command(command), QStringLiteral("ok ") + command);
 
@@ -617,10 +569,10 @@ void TestSim::faults() {
 }
 
 void TestSim::sendAndFlood() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     QCOMPARE(sim.command(QStringLiteral("send 01 03 02 00 01 79 84")), QStringLiteral("ok send 7"));
     QCOMPARE(show(readBytes(port, 7)), show(kAddressReply));
@@ -635,10 +587,10 @@ void TestSim::sendAndFlood() {
 
 // Whatever the line carries, the sensor must survive it and answer the next clean request.
 void TestSim::randomBytesDoNotUpsetIt() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     QRandomGenerator random(4627); // fixed, so any chance frame in the noise is the same every run
     QByteArray noise(64 * 1024, Qt::Uninitialized);
@@ -657,10 +609,10 @@ void TestSim::randomBytesDoNotUpsetIt() {
 }
 
 void TestSim::logsRequestsAndReplies() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
     QCOMPARE(show(transact(port, kPoll, 15)), show(kPollReply));
     QCOMPARE(sim.command(QStringLiteral("quit")), QStringLiteral("ok quit"));
     QVERIFY(sim.process().waitForFinished(10000));
@@ -691,10 +643,10 @@ void TestSim::badCommands_data() {
 // A bad command is refused with a message and changes nothing.
 void TestSim::badCommands() {
     QFETCH(QString, command);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     const QString answer = sim.command(command);
     QVERIFY2(answer.startsWith(QStringLiteral("error ")), qPrintable(answer));
@@ -758,10 +710,10 @@ void TestSim::baudWrite_data() {
 void TestSim::baudWrite() {
     QFETCH(qint32, newBaud);
     QFETCH(int, echoLowerBoundMs);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath(), 9600));
+    QVERIFY(openPort(port, sim.port(), 9600));
 
     QByteArray write = hex("FA 06 0A 04");
     write.append(static_cast<char>(newBaud >> 8)).append(static_cast<char>(newBaud & 0xFF));
@@ -812,10 +764,10 @@ void TestSim::servesOneRate() {
                      QString::number(sensorBaud)};
     if (garble)
         args << QStringLiteral("--garble");
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(args));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath(), portBaud));
+    QVERIFY(openPort(port, sim.port(), portBaud));
 
     const QByteArray offsetWrite = hex("FA 06 0A 00 00 7B DF BA");
     if (portBaud != sensorBaud) {
@@ -868,10 +820,10 @@ void TestSim::severalSensors_data() {
 void TestSim::severalSensors() {
     QFETCH(QByteArray, request);
     QFETCH(QByteArray, reply);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(kThreeSensors));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     port.write(request);
     const QByteArray heard = readBytes(port, static_cast<int>(reply.size()));
@@ -882,10 +834,10 @@ void TestSim::severalSensors() {
 }
 
 void TestSim::writeAt250ReachesEverySensor() {
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(kThreeSensors));
     QSerialPort port;
-    QVERIFY(openPort(port, sim.portPath()));
+    QVERIFY(openPort(port, sim.port()));
 
     // The three echoes of the temperature offset 1.23 (from 3, 7 and 12) ANDed: address 00, and
     // a CRC of none of them.
@@ -932,7 +884,7 @@ void TestSim::commandsPickSensors() {
     QFETCH(QString, command);
     QFETCH(QString, answer);
     QFETCH(QString, status);
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start(kThreeSensors));
 
     const QString said = sim.command(command);
@@ -955,7 +907,7 @@ void TestSim::commandsPickSensors() {
 void TestSim::vanishGivesPortError() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyKV"));
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--link"), link}));
     QSerialPort port;
     QVERIFY(openPort(port, link));
@@ -976,7 +928,7 @@ void TestSim::vanishGivesPortError() {
         sawError |= args.at(0).value<QSerialPort::SerialPortError>() != QSerialPort::NoError;
     QVERIFY(sawError);
     QVERIFY(!QFileInfo(link).isSymLink());
-    QVERIFY(!QFileInfo::exists(sim.portPath()));
+    QVERIFY(!QFileInfo::exists(sim.port()));
 
     // Still taking commands after the line is gone.
     QVERIFY(sim.command(QStringLiteral("send 01")).startsWith(QStringLiteral("error ")));
@@ -989,7 +941,7 @@ void TestSim::vanishGivesPortError() {
 void TestSim::returnsAfterVanish() {
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyKV"));
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--link"), link}));
     QCOMPARE(sim.command(QStringLiteral("set address 7")), QStringLiteral("ok set address 7"));
 
@@ -1020,10 +972,10 @@ void TestSim::linkSurvivesReopenAndEnds() {
     QFETCH(QString, ending);
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("ttyKV"));
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7"),
                        QStringLiteral("--link"), link}));
-    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.portPath());
+    QCOMPARE(QFileInfo(link).symLinkTarget(), sim.port());
 
     // The tool closing and reopening its port must find the sensor still there.
     for (int round = 0; round < 2; ++round) {
@@ -1052,7 +1004,7 @@ void TestSim::independentMaster() {
     const QString mbpoll = QStandardPaths::findExecutable(QStringLiteral("mbpoll"));
     if (mbpoll.isEmpty())
         QSKIP("mbpoll is not installed");
-    Sim sim;
+    SimSensor sim(kSimPath);
     QVERIFY(sim.start());
 
     auto run = [&](const QStringList& extra) {
@@ -1077,13 +1029,12 @@ void TestSim::independentMaster() {
         return found.join(QLatin1Char(' '));
     };
     const QStringList readAll{QStringLiteral("-r"), QStringLiteral("1"), QStringLiteral("-c"),
-                              QStringLiteral("5"), sim.portPath()};
+                              QStringLiteral("5"), sim.port()};
 
     QString output = run(readAll);
     QCOMPARE(values(output), QStringLiteral("1=2500 2=6000 3=0 4=0 5=9600"));
     // 0A00 is reference 2561 in mbpoll's one-based numbering.
-    output =
-        run({QStringLiteral("-r"), QStringLiteral("2561"), sim.portPath(), QStringLiteral("150")});
+    output = run({QStringLiteral("-r"), QStringLiteral("2561"), sim.port(), QStringLiteral("150")});
     QVERIFY2(output.contains(QStringLiteral("Written 1 references")), qPrintable(output));
     output = run(readAll);
     QCOMPARE(values(output), QStringLiteral("1=2650 2=6000 3=150 4=0 5=9600"));

@@ -4,6 +4,7 @@
 // 150 % and 200 % (QT_SCALE_FACTOR).
 
 #include "codec/hextext.h"
+#include "tests/support/desktop.h"
 #include "tests/support/fakecommcontrol.h"
 #include "tests/support/inkpixels.h"
 #include "window/frmmain.h"
@@ -30,16 +31,6 @@ enum class Ink { Black, Red };
 const QColor kGrey(0xE0, 0xE0, 0xE0);
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 const QColor kButtonFace(0xF0, 0xF0, 0xF0);
-
-// A desktop in a dark theme: light texts on dark windows, dark text boxes.
-QPalette DarkDesktopPalette() {
-    QPalette dark(QColor(0x3C, 0x3C, 0x3C), QColor(0x2B, 0x2B, 0x2B));
-    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-    dark.setColor(QPalette::Text, QColor(0xDD, 0xDD, 0xDD));
-    dark.setColor(QPalette::WindowText, QColor(0xDD, 0xDD, 0xDD));
-    dark.setColor(QPalette::ButtonText, QColor(0xDD, 0xDD, 0xDD));
-    return dark;
-}
 
 // What the screen shows of a control now, as the window's last repaints left it; grab()
 // instead draws the control afresh. The offscreen screen hands back its pixels exactly at

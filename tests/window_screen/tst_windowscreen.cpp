@@ -4,6 +4,7 @@
 // the main window after a poll, the opened port list, both message boxes and the window on
 // a dark desktop. CTest runs it under Xvfb at 100 %, 150 % and 200 % (QT_SCALE_FACTOR).
 
+#include "tests/support/desktop.h"
 #include "tests/support/fakecommcontrol.h"
 #include "tests/support/inkpixels.h"
 #include "window/applicationidentity.h"
@@ -18,7 +19,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
@@ -34,25 +34,6 @@ namespace {
 
 const QColor kWhite(0xFF, 0xFF, 0xFF);
 constexpr int kPatience = 20000; // ms: a loaded machine may take its time to map a window
-
-// The caption the window manager shows for a top-level window: its _NET_WM_NAME.
-QString WindowManagerCaption(const QWidget* window) {
-    QProcess xprop;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"LC_ALL"_s, u"C.UTF-8"_s); // the caption as UTF-8, not escaped
-    xprop.setProcessEnvironment(env);
-    xprop.start(u"xprop"_s, {u"-id"_s, QString::number(window->winId()), u"_NET_WM_NAME"_s});
-    if (!xprop.waitForFinished(30000) || xprop.exitCode() != 0)
-        return u"(xprop failed: %1)"_s.arg(QString::fromUtf8(xprop.readAllStandardError()));
-    // _NET_WM_NAME(UTF8_STRING) = "…"
-    const QString answer = QString::fromUtf8(xprop.readAllStandardOutput()).trimmed();
-    const qsizetype open = answer.indexOf(u" = \""_s);
-    if (open < 0 || !answer.endsWith(u'"'))
-        return u"(no caption: %1)"_s.arg(answer);
-    QString caption = answer.mid(open + 4);
-    caption.chop(1);
-    return caption.replace(u"\\\""_s, u"\""_s).replace(u"\\\\"_s, u"\\"_s);
-}
 
 // The ink of a text drawn black on white in the given font, measured as the screen would
 // show it at the given pixel ratio: the width a field must show for the text to be whole.
@@ -339,9 +320,7 @@ void TestWindowScreen::mainWindowAfterAPoll() {
 void TestWindowScreen::darkDesktop() {
     cleanup();
     const QPalette desktop = QApplication::palette();
-    QPalette dark(QColor(0x3C, 0x3C, 0x3C), QColor(0x2B, 0x2B, 0x2B));
-    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x1E));
-    QApplication::setPalette(dark);
+    QApplication::setPalette(DarkDesktopPalette());
     const auto restore = qScopeGuard([&] { QApplication::setPalette(desktop); });
     init();
     FrmMain& f = m_window->form();
