@@ -218,7 +218,8 @@ public:
             const bool waits = RedirectImport(serialPort, "WaitCommEvent", &CompletingWaitCommEvent,
                                               &g_waitCommEvent);
             const bool reads = RedirectImport(serialPort, "ReadFile", &ImmediateReadFile, &g_readFile);
-            const bool cancels = RedirectImport(serialPort, "CancelIo", &CancellingCancelIo, &g_cancelIo);
+            const bool cancels =
+                RedirectImport(serialPort, "CancelIo", &CancellingCancelIo, &g_cancelIo);
             if (!bound || !waits || !reads || !cancels) {
                 qWarning("kvwinecommcompletions: Qt6SerialPort.dll imports no WaitCommEvent, CreateIoCompletionPort, ReadFile or CancelIo");
                 return nullptr;
