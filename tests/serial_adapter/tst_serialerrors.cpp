@@ -6,7 +6,7 @@
 //
 // Linux: the sensor on a pseudo-terminal, started here. Windows: COM1 mapped to the sensor by
 // tests/windows_endtoend/run-windows-endtoend.sh under Wine, which names the sensor's command
-// pipe and the file of its answers (built, not yet run there by CTest).
+// pipe and the file of its answers.
 #include "serial/qtcommcontrol.h"
 
 #include <QDeadlineTimer>

@@ -12,7 +12,12 @@
 // with nothing waiting: QSerialPort sets the timeouts that make Windows return such a read at
 // once with no bytes, and issues one from every read of its own buffer, but Wine leaves it
 // pending until bytes come, and the next reply then goes to that read instead of raising a
-// wait. Reads with bytes waiting, writes and everything else still go through Wine untouched.
+// wait. And a wait pending when the port closes: Windows cancels it with the handle, but
+// Wine's thread that serves it outlives CancelIo and CloseHandle, keeps polling the descriptor
+// (which the next open of the port reuses), and when it ends it writes into the OVERLAPPED of
+// a port that is gone and signals its event. Each wait therefore gets an event of its own, and
+// CancelIo ends the pending wait before QSerialPort frees its OVERLAPPED. Reads with bytes
+// waiting, writes and everything else still go through Wine untouched.
 #include <QGenericPlugin>
 
 #include <windows.h>
@@ -26,37 +31,54 @@ namespace {
 using WaitCommEventFn = BOOL(WINAPI*)(HANDLE, LPDWORD, LPOVERLAPPED);
 using CreateIoCompletionPortFn = HANDLE(WINAPI*)(HANDLE, HANDLE, ULONG_PTR, DWORD);
 using ReadFileFn = BOOL(WINAPI*)(HANDLE, LPVOID, DWORD, LPDWORD, LPOVERLAPPED);
+using CancelIoFn = BOOL(WINAPI*)(HANDLE);
 
 WaitCommEventFn g_waitCommEvent = nullptr;
 CreateIoCompletionPortFn g_createIoCompletionPort = nullptr;
 ReadFileFn g_readFile = nullptr;
+CancelIoFn g_cancelIo = nullptr;
 
-// What Windows would know about a serial handle: the completion port and key it is bound
-// to, and the event this plugin lends its waits.
+// What Windows would know about a serial handle: the completion port and key it is bound to.
 struct Binding {
     HANDLE port = nullptr;
     ULONG_PTR key = 0;
-    HANDLE waitDone = nullptr;
 };
-std::mutex g_mutex;
-std::map<HANDLE, Binding> g_bindings;
 
+// A wait Wine serves, with the event it signals when the wait ends.
 struct PendingWait {
+    HANDLE file = nullptr;
     Binding binding;
     OVERLAPPED* overlapped = nullptr;
+    HANDLE ended = nullptr;
     HANDLE registration = nullptr;
 };
 
+std::mutex g_mutex;
+std::map<HANDLE, Binding> g_bindings;
+std::map<HANDLE, PendingWait*> g_waits; // the one wait each port has pending
+
 constexpr ULONG_PTR kStatusSuccess = 0;
+// How long closing the port waits for Wine's wait to end; it polls every 10 ms.
+constexpr DWORD kWaitEndMs = 2000;
 
 void CALLBACK WaitEnded(void* context, BOOLEAN /*timedOut*/) {
     auto* pending = static_cast<PendingWait*>(context);
-    // A wait that Wine ends without an event (the mask changed, the port closed) is not
-    // reported: QSerialPort is not waiting for it then.
-    if (pending->overlapped->Internal == kStatusSuccess)
+    bool current = false;
+    {
+        // Also holds this back until the wait is registered.
+        std::lock_guard lock(g_mutex);
+        const auto found = g_waits.find(pending->file);
+        current = found != g_waits.end() && found->second == pending;
+        if (current)
+            g_waits.erase(found);
+    }
+    // A wait cancelled by closing the port is not reported (its OVERLAPPED may be gone), nor one
+    // that Wine ends without an event (the mask changed): QSerialPort is not waiting for either.
+    if (current && pending->overlapped->Internal == kStatusSuccess)
         PostQueuedCompletionStatus(pending->binding.port, sizeof(DWORD), pending->binding.key,
                                    pending->overlapped);
     UnregisterWait(pending->registration);
+    CloseHandle(pending->ended);
     delete pending;
 }
 
@@ -74,8 +96,6 @@ HANDLE WINAPI BindingCreateIoCompletionPort(HANDLE file, HANDLE existing, ULONG_
         Binding& binding = g_bindings[file];
         binding.port = port;
         binding.key = key;
-        if (binding.waitDone == nullptr)
-            binding.waitDone = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     return port;
 }
@@ -85,22 +105,52 @@ BOOL WINAPI CompletingWaitCommEvent(HANDLE file, LPDWORD mask, LPOVERLAPPED over
     if (overlapped == nullptr || overlapped->hEvent != nullptr || binding.port == nullptr)
         return g_waitCommEvent(file, mask, overlapped);
 
-    overlapped->hEvent = binding.waitDone;
-    ResetEvent(binding.waitDone);
+    const HANDLE ended = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (ended == nullptr)
+        return g_waitCommEvent(file, mask, overlapped);
+    overlapped->hEvent = ended;
     if (g_waitCommEvent(file, mask, overlapped)) {
         // Completed at once: Windows still queues the packet for a bound handle.
+        CloseHandle(ended);
         PostQueuedCompletionStatus(binding.port, sizeof(DWORD), binding.key, overlapped);
         return TRUE;
     }
-    if (GetLastError() != ERROR_IO_PENDING)
+    if (GetLastError() != ERROR_IO_PENDING) {
+        CloseHandle(ended);
         return FALSE;
-    auto* pending = new PendingWait{binding, overlapped, nullptr};
-    if (!RegisterWaitForSingleObject(&pending->registration, binding.waitDone, WaitEnded, pending,
-                                     INFINITE, WT_EXECUTEONLYONCE)) {
+    }
+    auto* pending = new PendingWait{file, binding, overlapped, ended, nullptr};
+    std::lock_guard lock(g_mutex);
+    if (RegisterWaitForSingleObject(&pending->registration, ended, WaitEnded, pending, INFINITE,
+                                    WT_EXECUTEONLYONCE)) {
+        g_waits[file] = pending;
+    } else {
+        CloseHandle(ended);
         delete pending;
     }
     SetLastError(ERROR_IO_PENDING);
     return FALSE;
+}
+
+// QSerialPort cancels its I/O when it closes the port and frees the OVERLAPPED soon after.
+// Clearing the event mask makes Wine's wait end on its next poll, as Windows would cancel it.
+BOOL WINAPI CancellingCancelIo(HANDLE file) {
+    HANDLE ended = nullptr;
+    {
+        std::lock_guard lock(g_mutex);
+        const auto found = g_waits.find(file);
+        if (found != g_waits.end()) {
+            DuplicateHandle(GetCurrentProcess(), found->second->ended, GetCurrentProcess(), &ended,
+                            SYNCHRONIZE, FALSE, 0);
+            g_waits.erase(found);
+        }
+    }
+    if (ended != nullptr) {
+        SetCommMask(file, 0);
+        WaitForSingleObject(ended, kWaitEndMs);
+        CloseHandle(ended);
+    }
+    return g_cancelIo(file);
 }
 
 BOOL WINAPI ImmediateReadFile(HANDLE file, LPVOID buffer, DWORD size, LPDWORD read, LPOVERLAPPED overlapped) {
@@ -168,8 +218,10 @@ public:
             const bool waits = RedirectImport(serialPort, "WaitCommEvent", &CompletingWaitCommEvent,
                                               &g_waitCommEvent);
             const bool reads = RedirectImport(serialPort, "ReadFile", &ImmediateReadFile, &g_readFile);
-            if (!bound || !waits || !reads) {
-                qWarning("kvwinecommcompletions: Qt6SerialPort.dll imports no WaitCommEvent, CreateIoCompletionPort or ReadFile");
+            const bool cancels =
+                RedirectImport(serialPort, "CancelIo", &CancellingCancelIo, &g_cancelIo);
+            if (!bound || !waits || !reads || !cancels) {
+                qWarning("kvwinecommcompletions: Qt6SerialPort.dll imports no WaitCommEvent, CreateIoCompletionPort, ReadFile or CancelIo");
                 return nullptr;
             }
         }
