@@ -25,6 +25,7 @@ AssistantSettings LoadAssistantSettings(const QSettings& s) {
     v.port = s.value(u"sensor/port"_s).toString();
     v.baud = IntOr(s, u"sensor/baud"_s, v.baud);
     v.address = IntOr(s, u"sensor/address"_s, v.address);
+    v.extraWaitMs = IntOr(s, u"sensor/extraWait"_s, v.extraWaitMs);
     v.intervalMs = IntOr(s, u"watch/interval"_s, v.intervalMs);
     v.spanMinutes = IntOr(s, u"watch/span"_s, v.spanMinutes);
     v.windowSeconds = IntOr(s, u"watch/window"_s, v.windowSeconds);
@@ -43,6 +44,7 @@ void SaveAssistantSettings(QSettings& s, const AssistantSettings& v) {
     s.setValue(u"sensor/port"_s, v.port);
     s.setValue(u"sensor/baud"_s, v.baud);
     s.setValue(u"sensor/address"_s, v.address);
+    s.setValue(u"sensor/extraWait"_s, v.extraWaitMs);
     s.setValue(u"watch/interval"_s, v.intervalMs);
     s.setValue(u"watch/span"_s, v.spanMinutes);
     s.setValue(u"watch/window"_s, v.windowSeconds);
