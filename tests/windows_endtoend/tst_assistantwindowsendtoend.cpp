@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageWriter>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -57,6 +58,10 @@ void TestAssistantWindowsEndToEnd::initTestCase() {
     if (qEnvironmentVariableIsEmpty("KV_SIM_LOG"))
         QSKIP("needs the simulated sensor behind COM1: run it through run-windows-endtoend.sh");
     QVERIFY(m_dir.isValid());
+    // Qt loads its image format plugins at the first save. Under Wine that load stalled for
+    // good in 3 runs of 12 when it came while the serial port's threads were busy (no plugin
+    // DLL loaded, the screenshot left empty), so they are loaded before any port opens.
+    QVERIFY(QImageWriter::supportedImageFormats().contains("png"));
     // The settings of this run stay in the temporary folder, out of the prefix's registry.
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
