@@ -324,8 +324,9 @@ void TestAssistantWindow::aSlowLineIsFoundAndWatchedWithTheExtraWait() {
     find->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
     QCOMPARE(find->results()->rowCount(), 1);
-    const QStringList row = {find->results()->item(0, 0)->text(), find->results()->item(0, 1)->text(),
-                             find->results()->item(0, 2)->text(), find->results()->item(0, 3)->text()};
+    const QStringList row = {
+        find->results()->item(0, 0)->text(), find->results()->item(0, 1)->text(),
+        find->results()->item(0, 2)->text(), find->results()->item(0, 3)->text()};
     QCOMPARE(row, (QStringList{u"COM1"_s, u"9600"_s, u"7"_s, u"地址查询"_s}));
 
     const SensorTarget target = m_window->sensorBar()->target();

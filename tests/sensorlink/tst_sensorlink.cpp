@@ -139,7 +139,8 @@ void TestSensorLink::aBusyWindowDelaysTheRequestNotTheWait() {
     QThread::msleep(1500 + static_cast<unsigned long>(kSlack.count()));
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
     const auto result = finished.at(0).at(0).value<ExchangeResult>();
-    QCOMPARE(OutcomeText(result.verdict.outcome, result.verdict.exceptionCode), QStringLiteral("ok"));
+    QCOMPARE(OutcomeText(result.verdict.outcome, result.verdict.exceptionCode),
+             QStringLiteral("ok"));
     QVERIFY(link.setBaudRate(9600));
     QTest::qWait(300);
     QCOMPARE(sim.log().count(QStringLiteral("rx ")), 1);

@@ -31,8 +31,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPatience = 60000; // ms: Wine looks at the line every millisecond, on a loaded machine
-constexpr int kWineExtraWaitMs = 2000;
+constexpr int kPatience = 60000;       // ms: Wine under a loaded machine
+constexpr int kWineExtraWaitMs = 2000; // ms: see where Find starts
 
 } // namespace
 
