@@ -31,6 +31,7 @@ template <typename Settings, typename Visit> void ForEachSetting(Settings& v, Vi
     visit(u"sensor/port"_s, v.port);
     visit(u"sensor/baud"_s, v.baud);
     visit(u"sensor/address"_s, v.address);
+    visit(u"sensor/extraWait"_s, v.extraWaitMs);
     visit(u"watch/interval"_s, v.intervalMs);
     visit(u"watch/span"_s, v.spanMinutes);
     visit(u"watch/window"_s, v.windowSeconds);

@@ -9,6 +9,7 @@ struct AssistantSettings {
     QString port;
     int baud = 9600;
     int address = 1;
+    int extraWaitMs = 0;
     int intervalMs = 1000;
     int spanMinutes = 10;
     int windowSeconds = 300;

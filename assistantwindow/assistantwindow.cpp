@@ -75,6 +75,10 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     connect(m_find, &FindPage::aboutToScan, this, &AssistantWindow::onAboutToScan);
     connect(m_find, &FindPage::sensorChosen, this, &AssistantWindow::onSensorChosen);
     connect(m_sensor, &SensorBar::changed, this, &AssistantWindow::onSensorChanged);
+    connect(m_sensor, &SensorBar::extraWaitChanged, this, [this](std::chrono::milliseconds extra) {
+        m_link->setExtraWait(extra);
+        m_find->setExtraWait(extra);
+    });
     connect(m_calibrate, &CalibratePage::calibrated, m_record, &RecordPage::addCalibration);
 
     // A size that shows every step whole, within the screen.
@@ -112,6 +116,7 @@ void AssistantWindow::loadSettings() {
     const AssistantSettings s = LoadAssistantSettings(QSettings());
     if (!s.port.isEmpty())
         m_sensor->setTarget(s.port, s.baud, s.address);
+    m_sensor->extraWaitField()->setValue(s.extraWaitMs);
     m_watchPage->intervalField()->setValue(s.intervalMs);
     const int span = m_watchPage->spanField()->findData(s.spanMinutes);
     if (span >= 0)
@@ -136,6 +141,7 @@ void AssistantWindow::saveSettings() const {
     s.port = target.port;
     s.baud = target.baud;
     s.address = target.address;
+    s.extraWaitMs = m_sensor->extraWaitField()->value();
     s.intervalMs = m_watchPage->intervalField()->value();
     s.spanMinutes = m_watchPage->spanField()->currentData().toInt();
     s.windowSeconds = m_watchPage->windowField()->value();

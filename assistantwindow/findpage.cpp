@@ -144,7 +144,9 @@ void FindPage::startFind() {
     m_times->setText(tr("已用 %1").arg(Seconds(0)));
     m_start->setEnabled(false);
     m_cancel->setEnabled(true);
-    m_finder->start(ports);
+    FindOptions options;
+    options.extraWait = m_extraWait;
+    m_finder->start(ports, options);
 }
 
 void FindPage::onProgress(double fraction, qint64 elapsedMs, qint64 remainingMs) {

@@ -3,6 +3,7 @@
 #include "finding/portscan.h"
 
 #include <QWidget>
+#include <chrono>
 
 class Finder;
 class HexLog;
@@ -26,6 +27,8 @@ public:
     int sensorsOn(const QString& port) const;
     bool running() const;
     void refreshPorts();
+    // Added to every probe's timeout from the next Find on.
+    void setExtraWait(std::chrono::milliseconds extra) { m_extraWait = extra; }
 
     QListWidget* portList() const { return m_ports; }
     QPushButton* startButton() const { return m_start; }
@@ -61,4 +64,5 @@ private:
     QLabel* m_notice;
     QList<FoundSensor> m_found;
     QStringList m_saidSeveral; // ports already said to hold several sensors
+    std::chrono::milliseconds m_extraWait{0};
 };

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 
 SensorBar::SensorBar(QWidget* parent)
     : QWidget(parent), m_port(new QComboBox), m_device(new QLabel), m_rate(new QComboBox),
-      m_address(new QSpinBox) {
+      m_address(new QSpinBox), m_extraWait(new QSpinBox) {
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
     m_port->setMinimumContentsLength(8);
@@ -21,6 +21,12 @@ SensorBar::SensorBar(QWidget* parent)
         m_rate->addItem(QString::number(rate), rate);
     m_rate->setCurrentIndex(2);
     m_address->setRange(1, 247);
+    // The command line's --extra-wait takes the same range.
+    m_extraWait->setRange(0, 60000);
+    m_extraWait->setSingleStep(50);
+    m_extraWait->setSuffix(u" ms"_s);
+    m_extraWait->setToolTip(tr("每次等待应答的时间再加上这么多：用于比普通 USB 转 RS-485 "
+                               "适配器慢的线路，如网关或无线链路。"));
     m_device->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
     auto* layout = new QHBoxLayout(this);
@@ -36,8 +42,12 @@ SensorBar::SensorBar(QWidget* parent)
     layout->addWidget(m_device, 1);
     layout->addWidget(rateLabel);
     layout->addWidget(m_rate);
+    auto* extraWaitLabel = new QLabel(tr("额外等待"));
+    extraWaitLabel->setBuddy(m_extraWait);
     layout->addWidget(addressLabel);
     layout->addWidget(m_address);
+    layout->addWidget(extraWaitLabel);
+    layout->addWidget(m_extraWait);
 
     refreshPorts();
     connect(m_port, &QComboBox::currentTextChanged, this, [this] {
@@ -46,6 +56,13 @@ SensorBar::SensorBar(QWidget* parent)
     });
     connect(m_rate, &QComboBox::currentIndexChanged, this, &SensorBar::changed);
     connect(m_address, &QSpinBox::valueChanged, this, &SensorBar::changed);
+    // Not a change of sensor: a watch under way goes on, with the new wait from its next poll.
+    connect(m_extraWait, &QSpinBox::valueChanged, this,
+            [this] { emit extraWaitChanged(extraWait()); });
+}
+
+std::chrono::milliseconds SensorBar::extraWait() const {
+    return std::chrono::milliseconds{m_extraWait->value()};
 }
 
 void SensorBar::refreshPorts() {

@@ -34,6 +34,7 @@ SensorLink::SensorLink(QObject* parent) : QObject(parent) {
     connect(&m_silenceTimer, &QTimer::timeout, this, &SensorLink::onSilence);
     connect(&m_timeoutTimer, &QTimer::timeout, this, &SensorLink::onTimeout);
     connect(&m_port, &QSerialPort::readyRead, this, &SensorLink::onReadyRead);
+    connect(&m_port, &QSerialPort::bytesWritten, this, &SensorLink::onBytesWritten);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SensorLink::onError);
 }
 
@@ -110,15 +111,29 @@ void SensorLink::writeRequest() {
     if (!m_current || !m_port.isOpen())
         return;
     m_sinceStart.start();
-    m_timeoutTimer.start(
-        ReplyTimeout(m_baud, m_current->bytes.size(), m_current->replySize, m_extraWait));
+    m_timeoutTimer.start(replyTimeout());
     m_written = true;
+    m_left = false;
+    m_overdue = false;
     const QByteArray bytes = m_current->bytes;
     const qint64 written = m_port.write(bytes);
     m_sinceLastByte.start();
     emit frameSent(bytes);
     if (written != bytes.size() && m_current && m_port.isOpen())
         loseDevice(QStringLiteral("%1: cannot write (%2)").arg(m_device, m_port.errorString()));
+}
+
+std::chrono::milliseconds SensorLink::replyTimeout() const {
+    return ReplyTimeout(m_baud, m_current->bytes.size(), m_current->replySize, m_extraWait);
+}
+
+void SensorLink::onBytesWritten() {
+    // QSerialPort hands a request to the driver from the event loop, later than write() when
+    // the window is busy: the wait for the reply starts again once it has really gone.
+    if (!m_current || !m_written || m_left || m_port.bytesToWrite() > 0)
+        return;
+    m_left = true;
+    m_timeoutTimer.start(replyTimeout());
 }
 
 void SensorLink::onReadyRead() {
@@ -152,8 +167,16 @@ void SensorLink::onSilence() {
 }
 
 void SensorLink::onTimeout() {
-    if (m_current)
-        finish();
+    if (!m_current)
+        return;
+    // A request still in the port's buffer has not been asked yet; one more timeout for it, so
+    // that a write that never leaves still ends the exchange.
+    if (!m_left && !m_overdue) {
+        m_overdue = true;
+        m_timeoutTimer.start(replyTimeout());
+        return;
+    }
+    finish();
 }
 
 void SensorLink::onError(QSerialPort::SerialPortError error) {
@@ -189,6 +212,9 @@ void SensorLink::finish(std::optional<Outcome> forced) {
     m_gapTimer.stop();
     m_silenceTimer.stop();
     m_timeoutTimer.stop();
+    // A request that never left must not go out later, at another rate or glued to the next.
+    if (m_written && !m_left && m_port.isOpen() && m_port.bytesToWrite() > 0)
+        m_port.clear(QSerialPort::Output);
     ExchangeResult result;
     result.request = *m_current;
     result.reply = m_reply;

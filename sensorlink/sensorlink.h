@@ -57,6 +57,8 @@ signals:
 
 private:
     void writeRequest();
+    void onBytesWritten();
+    std::chrono::milliseconds replyTimeout() const;
     void onReadyRead();
     void onError(QSerialPort::SerialPortError error);
     void onSilence();
@@ -72,6 +74,9 @@ private:
 
     std::optional<LinkRequest> m_current;
     bool m_written = false; // the request has gone out; before that, bytes answer nothing
+    // The request has left the port's buffer for the driver: the reply is awaited from then.
+    bool m_left = false;
+    bool m_overdue = false; // the timeout came once while the request was still buffered
     QByteArray m_reply;
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceLastByte; // the line's last activity, for the gap before a request

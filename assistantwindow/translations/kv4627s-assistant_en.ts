@@ -638,6 +638,14 @@ Click "Choose…" for another file; the record will be written there.</translati
         <source>（无此串口）</source>
         <translation>(no such port)</translation>
     </message>
+    <message>
+        <source>每次等待应答的时间再加上这么多：用于比普通 USB 转 RS-485 适配器慢的线路，如网关或无线链路。</source>
+        <translation>Added to every wait for a reply: for a line slower than a plain USB to RS-485 adapter, such as a gateway or a radio link.</translation>
+    </message>
+    <message>
+        <source>额外等待</source>
+        <translation>Extra wait</translation>
+    </message>
 </context>
 <context>
     <name>TrendPlot</name>

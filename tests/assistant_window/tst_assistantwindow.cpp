@@ -86,6 +86,7 @@ private slots:
     void aPortInUseIsSaidPlainly();
     void calibrateASensorOffByEightTenths();
     void writeRefusedWithThreeSensorsOnTheLine();
+    void aSlowLineIsFoundAndWatchedWithTheExtraWait();
     void aReferenceThatIsNoNumberIsRefused();
     void startsWhereTheTechnicianLeftOff();
     void englishDesktopGetsEnglishTexts();
@@ -312,6 +313,32 @@ void TestAssistantWindow::writeRefusedWithThreeSensorsOnTheLine() {
         QCOMPARE(Registers(*m_sensor, address).value(2, -1), 0);
 }
 
+// A line slower than a plain adapter (a gateway): every reply comes 150 ms after its request,
+// later than any probe's own timeout. With the extra wait the window offers, Find gets its
+// address query answered at the right rate and Watch misses no reply.
+void TestAssistantWindow::aSlowLineIsFoundAndWatchedWithTheExtraWait() {
+    QVERIFY(startSensor({u"--steady"_s, u"--address"_s, u"7"_s, u"--baud"_s, u"9600"_s,
+                         u"--fault"_s, u"late 150"_s}));
+    m_window->sensorBar()->extraWaitField()->setValue(300);
+    FindPage* find = m_window->findPage();
+    find->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
+    QCOMPARE(find->results()->rowCount(), 1);
+    const QStringList row = {
+        find->results()->item(0, 0)->text(), find->results()->item(0, 1)->text(),
+        find->results()->item(0, 2)->text(), find->results()->item(0, 3)->text()};
+    QCOMPARE(row, (QStringList{u"COM1"_s, u"9600"_s, u"7"_s, u"地址查询"_s}));
+
+    const SensorTarget target = m_window->sensorBar()->target();
+    QCOMPARE(target.baud, 9600);
+    QCOMPARE(target.address, 7);
+    shortStability(5);
+    m_window->watchPage()->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->polls() >= 3, kPatience);
+    QCOMPARE(m_window->watchSession()->missed(), 0);
+    QVERIFY(m_messenger->warned.isEmpty());
+}
+
 void TestAssistantWindow::aReferenceThatIsNoNumberIsRefused() {
     QVERIFY(startSensor({u"--steady"_s}));
     chooseSensor(9600, 1);
@@ -328,6 +355,7 @@ void TestAssistantWindow::aReferenceThatIsNoNumberIsRefused() {
 
 void TestAssistantWindow::startsWhereTheTechnicianLeftOff() {
     m_window->sensorBar()->setTarget(u"COM3"_s, 19200, 12);
+    m_window->sensorBar()->extraWaitField()->setValue(250);
     m_window->watchPage()->intervalField()->setValue(500);
     m_window->watchPage()->spanField()->setCurrentIndex(2);
     m_window->watchPage()->windowField()->setValue(120);
@@ -346,6 +374,7 @@ void TestAssistantWindow::startsWhereTheTechnicianLeftOff() {
     QCOMPARE(target.port, u"COM3"_s);
     QCOMPARE(target.baud, 19200);
     QCOMPARE(target.address, 12);
+    QCOMPARE(next.sensorBar()->extraWait(), std::chrono::milliseconds{250});
     QCOMPARE(next.watchPage()->intervalField()->value(), 500);
     QCOMPARE(next.watchPage()->spanField()->currentData().toInt(), 60);
     QCOMPARE(next.watchPage()->windowField()->value(), 120);

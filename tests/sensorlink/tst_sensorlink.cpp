@@ -8,6 +8,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <optional>
 
@@ -70,6 +71,7 @@ private slots:
     void outcomes();
     void framesReported();
     void oneExchangeAtATime();
+    void aBusyWindowDelaysTheRequestNotTheWait();
     void cancelIsImmediate();
     void vanishedPortReportedOnce();
     void openErrors();
@@ -155,6 +157,29 @@ void TestSensorLink::oneExchangeAtATime() {
     QVERIFY(!link.busy());
     QVERIFY(link.setBaudRate(4800));
     QCOMPARE(link.baudRate(), 4800);
+}
+
+// QSerialPort writes a request from the event loop. When the window is busy for longer than
+// the whole timeout right after start() (a slow paint, a loaded machine, Wine), the request
+// leaves late; the sensor's reply must still be awaited from then, and the request must go
+// out once, at the rate it was asked at.
+void TestSensorLink::aBusyWindowDelaysTheRequestNotTheWait() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--baud"), QStringLiteral("4800")}));
+    SensorLink link;
+    link.setExtraWait(kSlack);
+    QVERIFY(link.open(sim.port(), 4800));
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(AddressQueryRequest()));
+    QThread::msleep(1500 + static_cast<unsigned long>(kSlack.count()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    const auto result = finished.at(0).at(0).value<ExchangeResult>();
+    QCOMPARE(OutcomeText(result.verdict.outcome, result.verdict.exceptionCode),
+             QStringLiteral("ok"));
+    QVERIFY(link.setBaudRate(9600));
+    QTest::qWait(300);
+    QCOMPARE(sim.log().count(QStringLiteral("rx ")), 1);
+    QVERIFY2(!sim.log().contains(QStringLiteral("request at 9600")), qPrintable(sim.log()));
 }
 
 void TestSensorLink::cancelIsImmediate() {

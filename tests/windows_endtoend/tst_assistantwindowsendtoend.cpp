@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QImageWriter>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -29,7 +31,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kPatience = 60000; // ms: Wine looks at the line every 10 ms, on a loaded machine
+constexpr int kPatience = 60000;       // ms: Wine under a loaded machine
+constexpr int kWineExtraWaitMs = 2000; // ms: see where Find starts
 
 } // namespace
 
@@ -55,6 +58,10 @@ void TestAssistantWindowsEndToEnd::initTestCase() {
     if (qEnvironmentVariableIsEmpty("KV_SIM_LOG"))
         QSKIP("needs the simulated sensor behind COM1: run it through run-windows-endtoend.sh");
     QVERIFY(m_dir.isValid());
+    // Qt loads its image format plugins at the first save. Under Wine that load stalled for
+    // good in 3 runs of 12 when it came while the serial port's threads were busy (no plugin
+    // DLL loaded, the screenshot left empty), so they are loaded before any port opens.
+    QVERIFY(QImageWriter::supportedImageFormats().contains("png"));
     // The settings of this run stay in the temporary folder, out of the prefix's registry.
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
@@ -75,10 +82,26 @@ void TestAssistantWindowsEndToEnd::findLocatesTheSensorAt4800() {
     FindPage* find = m_window->findPage();
     find->refreshPorts();
     m_window->steps()->setCurrentIndex(0);
+    // Wine names the machine's own serial ports too (its first /dev/ttyS* becomes COM2 here).
+    // Nothing answers there, so Find would sweep all 247 addresses at four rates on it, more
+    // than a minute: only COM1 is ticked, as a technician ticks the port the sensor is on.
+    QListWidget* ports = find->portList();
+    QStringList listed;
+    for (int i = 0; i < ports->count(); ++i) {
+        QListWidgetItem* item = ports->item(i);
+        listed << item->text();
+        item->setCheckState(item->text() == u"COM1"_s ? Qt::Checked : Qt::Unchecked);
+    }
+    QVERIFY2(listed.contains(u"COM1"_s), qPrintable(listed.join(u", "_s)));
+    // Wine, with the helpers that carry its serial events, takes tens of milliseconds more than
+    // Windows to report a reply, and a loaded machine adds more: more than the adapter latency
+    // in a probe's timeout. The wait the window offers for slow lines covers it.
+    m_window->sensorBar()->extraWaitField()->setValue(kWineExtraWaitMs);
     find->startButton()->click();
-    QTRY_VERIFY_WITH_TIMEOUT(find->results()->rowCount() >= 1, kPatience);
     QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
-    QCOMPARE(find->results()->rowCount(), 1);
+    const QString log = m_window->hexLog()->toPlainText();
+    QVERIFY2(find->results()->rowCount() == 1, qPrintable(log.right(1200)));
+    QCOMPARE(find->results()->item(0, 3)->text(), u"地址查询"_s);
     find->results()->selectRow(0);
     const SensorTarget target = m_window->sensorBar()->target();
     QCOMPARE(target.port, u"COM1"_s);
@@ -109,7 +132,8 @@ void TestAssistantWindowsEndToEnd::shoot(const QString& name) {
     const QString folder = qEnvironmentVariable("KV_SCREENSHOTS");
     if (folder.isEmpty())
         return;
-    QTest::qWait(1000); // the last paint
+    // Painted and on the screen now, not at the next turn of the event loop.
+    m_window->repaint();
     QDir().mkpath(folder);
     QVERIFY(m_window->screen()->grabWindow(0).save(QDir(folder).filePath(name)));
 }
