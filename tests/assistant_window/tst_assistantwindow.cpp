@@ -270,6 +270,13 @@ void TestAssistantWindow::calibrateASensorOffByEightTenths() {
     m_window->recordPage()->reportButton()->click();
     QVERIFY(m_messenger->asked.last().contains(u"已存在"_s));
     QCOMPARE(QFileInfo(report).size(), size);
+    // A report into a folder that is not there: the cause in Chinese.
+    m_messenger->files << m_dir.filePath(u"no-such-folder/report.pdf"_s);
+    m_window->recordPage()->reportButton()->click();
+    QCOMPARE(m_messenger->warned.size(), 2);
+    QVERIFY2(m_messenger->warned.last().startsWith(u"无法写入报告"_s) &&
+                 m_messenger->warned.last().contains(u"不存在"_s),
+             qPrintable(m_messenger->warned.last()));
 }
 
 // Three sensors answer 250 at once. Without Find the address query before the write comes
