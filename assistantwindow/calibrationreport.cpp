@@ -1,6 +1,7 @@
 #include "assistantwindow/calibrationreport.h"
 
 #include "assistantwindow/assistanttitle.h"
+#include "assistantwindow/problemtext.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -55,7 +56,7 @@ QString WriteCalibrationReport(const QString& path, const CalibrationRecord& rec
     {
         QFile probe(path);
         if (!probe.open(QIODevice::WriteOnly))
-            return probe.errorString();
+            return ProblemText::forFile(path, probe.errorString());
     }
     QPdfWriter pdf(path);
     pdf.setPageSize(QPageSize(QPageSize::A4));

@@ -130,8 +130,8 @@ void CalibrationRun::onWritten(const OffsetWriteResult& result) {
         fail(tr("%1修正值已写入，但读回没有得到干净的应答（%2）。").arg(name, result.message));
         return;
     case Status::PortLost:
-        fail(tr("写入%1修正值时串口断开了（%2）。不会自动重写：接好后请先读回修正值。")
-                 .arg(name, result.message));
+        fail(tr("写入%1修正值时出错：%2。不会自动重写：接好后请先读回修正值。")
+                 .arg(name, m_watch->linkProblemText()));
         return;
     case Status::Cancelled:
         fail(tr("写入%1修正值已取消。").arg(name));

@@ -1,6 +1,7 @@
 #include "assistantwindow/findpage.h"
 
 #include "assistantwindow/hexlog.h"
+#include "assistantwindow/problemtext.h"
 #include "finding/finder.h"
 #include "sensorlink/porttarget.h"
 
@@ -172,8 +173,8 @@ void FindPage::onSeveralSensors(const QString& port, int count) {
             .arg(count));
 }
 
-void FindPage::onPortProblem(const QString& port, const QString& message) {
-    say(tr("%1：%2").arg(port, message));
+void FindPage::onPortProblem(const QString& port, const QString&) {
+    say(ProblemText::forPort(port, m_finder->lastProblem(), m_finder->lastProblemDetail()));
 }
 
 void FindPage::onFinished(bool cancelled) {

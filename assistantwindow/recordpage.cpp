@@ -2,6 +2,7 @@
 
 #include "assistantwindow/calibrationreport.h"
 #include "assistantwindow/messenger.h"
+#include "assistantwindow/problemtext.h"
 #include "assistantwindow/watchsession.h"
 #include "records/readinglog.h"
 
@@ -119,13 +120,20 @@ void RecordPage::chooseLog() {
         return;
     if (!m_log->open(path,
                      overwrite ? ReadingLog::Existing::Overwrite : ReadingLog::Existing::Keep)) {
-        m_messenger->warn(this, tr("无法写入读数记录：%1").arg(m_log->errorText()));
+        m_messenger->warn(this, tr("无法写入读数记录：%1").arg(logProblem(path)));
         return;
     }
+    m_logPath = path;
     m_logged = 0;
     m_chooseLog->setEnabled(false);
     m_stopLog->setEnabled(true);
     m_logState->setText(tr("正在记录到 %1").arg(QDir::toNativeSeparators(path)));
+}
+
+QString RecordPage::logProblem(const QString& path) const {
+    if (m_log->systemDetail().isEmpty())
+        return tr("文件 %1 已存在，没有覆盖它").arg(QDir::toNativeSeparators(path));
+    return ProblemText::forFile(path, m_log->systemDetail());
 }
 
 void RecordPage::stopLog() {
@@ -139,7 +147,7 @@ void RecordPage::onPolled(const PolledReading& reading) {
     if (!m_log->isOpen())
         return;
     if (!m_log->append({reading.time, m_watch->target().port, reading})) {
-        const QString reason = m_log->errorText();
+        const QString reason = logProblem(m_logPath);
         stopLog();
         m_logState->setText(tr("写入失败，记录已停止：%1").arg(reason));
         m_messenger->warn(
@@ -172,8 +180,9 @@ void RecordPage::writePendingCalibration() {
     if (!m_unwritten)
         return;
     const QString path = calibrationFile();
-    const QString problem = AppendCalibrationRecord(path, *m_unwritten);
-    if (!problem.isEmpty()) {
+    const QString detail = AppendCalibrationRecord(path, *m_unwritten);
+    if (!detail.isEmpty()) {
+        const QString problem = ProblemText::forFile(path, detail);
         m_calibrationState->setText(tr("校准记录未保存：%1").arg(problem));
         m_messenger->warn(this,
                           tr("无法把校准记录写入 %1：%2\n请点“选择…”换一个文件，记录会写到那里。")

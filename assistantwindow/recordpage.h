@@ -50,6 +50,8 @@ private:
     QString askForFile(const QString& caption, const QString& name, const QString& filter,
                        bool* overwrite);
     void writePendingCalibration();
+    // Why the reading log at path failed, in the window's language.
+    QString logProblem(const QString& path) const;
 
     WatchSession* m_watch;
     Messenger* m_messenger;
@@ -62,6 +64,7 @@ private:
     QPushButton* m_chooseCalibrationFile;
     QLabel* m_calibrationState;
     QPushButton* m_report;
+    QString m_logPath;
     int m_logged = 0;
     std::optional<CalibrationRecord> m_lastCalibration;
     std::optional<CalibrationRecord> m_unwritten; // a record the CSV could not take

@@ -21,15 +21,46 @@ std::optional<double> HumidityOf(const TrendPoint& p) {
     return p.humidity;
 }
 
+// The value a line joining `before` and `after` has at `atMs`, when the two are joined at all.
+std::optional<double> Between(std::optional<double> before, qint64 beforeMs,
+                              std::optional<double> after, qint64 afterMs, qint64 atMs,
+                              qint64 gapMs) {
+    if (!before || !after || afterMs - beforeMs > gapMs || afterMs <= beforeMs)
+        return std::nullopt;
+    const double share =
+        static_cast<double>(atMs - beforeMs) / static_cast<double>(afterMs - beforeMs);
+    return *before + (*after - *before) * share;
+}
+
+// The points as the plot shows them: the reading before the span, which only carries the line
+// in from the left edge, becomes the line's value at that edge. Drawn where it was read, a
+// reading far off the axes would show as a stroke up to the plot's edge, a value never read
+// in the span.
+QList<TrendPoint> Shown(QList<TrendPoint> points, qint64 fromMs, qint64 gapMs) {
+    if (points.isEmpty() || points.constFirst().atMs >= fromMs)
+        return points;
+    if (points.size() == 1 || points.at(1).atMs < fromMs) {
+        points.removeFirst();
+        return points;
+    }
+    const TrendPoint& before = points.at(0);
+    const TrendPoint& after = points.at(1);
+    points[0] = {
+        fromMs,
+        Between(before.temperature, before.atMs, after.temperature, after.atMs, fromMs, gapMs),
+        Between(before.humidity, before.atMs, after.humidity, after.atMs, fromMs, gapMs)};
+    return points;
+}
+
 // The range of one quantity over the points, or a default when none was read.
-PlotScale ScaleFor(const QList<TrendPoint>& points, qint64 fromMs, const ValueOf& valueOf,
-                   double fallbackLow, double fallbackHigh, double minimumRange) {
+PlotScale ScaleFor(const QList<TrendPoint>& points, const ValueOf& valueOf, double fallbackLow,
+                   double fallbackHigh, double minimumRange) {
     double low = 0.0;
     double high = 0.0;
     bool any = false;
     for (const TrendPoint& point : points) {
         const std::optional<double> v = valueOf(point);
-        if (!v || point.atMs < fromMs)
+        if (!v)
             continue;
         low = any ? std::min(low, *v) : *v;
         high = any ? std::max(high, *v) : *v;
@@ -191,9 +222,9 @@ void TrendPlot::paintEvent(QPaintEvent*) {
         return;
 
     Frame frame{area, m_nowMs - m_spanMs, m_spanMs};
-    const QList<TrendPoint> points = m_history->since(frame.fromMs);
-    const PlotScale temperature = ScaleFor(points, frame.fromMs, TemperatureOf, 20, 30, 0.5);
-    const PlotScale humidity = ScaleFor(points, frame.fromMs, HumidityOf, 40, 60, 2.0);
+    const QList<TrendPoint> points = Shown(m_history->since(frame.fromMs), frame.fromMs, m_gapMs);
+    const PlotScale temperature = ScaleFor(points, TemperatureOf, 20, 30, 0.5);
+    const PlotScale humidity = ScaleFor(points, HumidityOf, 40, 60, 2.0);
 
     const QColor text = palette().color(QPalette::Text);
     QColor grid = text;

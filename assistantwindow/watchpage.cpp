@@ -161,9 +161,9 @@ bool WatchPage::startWatch() {
     }
     applyCriteria();
     if (!m_watch->start(target, std::chrono::milliseconds(m_interval->value()))) {
-        m_messenger->warn(this, tr("无法打开串口 %1：%2\n如果另一个程序（例如温湿度传感器工具软件）"
+        m_messenger->warn(this, tr("%1。\n如果另一个程序（例如温湿度传感器工具软件）"
                                    "正在使用它，请先关闭那个程序。")
-                                    .arg(target.port, m_watch->errorText()));
+                                    .arg(m_watch->errorText()));
         return false;
     }
     m_plot->setGap(3 * m_watch->interval().count());
@@ -220,10 +220,9 @@ void WatchPage::onPolled(const PolledReading& reading) {
 
 void WatchPage::onLost(const QString& message) {
     showRunning(false);
-    m_status->setText(tr("串口断开，观察已停止：%1").arg(message));
-    m_messenger->warn(
-        this,
-        tr("串口断开了（%1）。\n已记录的读数都已保存。请接好适配器后重新开始观察。").arg(message));
+    m_status->setText(tr("观察已停止：%1。").arg(message));
+    m_messenger->warn(this,
+                      tr("%1。\n已记录的读数都已保存。请接好适配器后重新开始观察。").arg(message));
 }
 
 void WatchPage::showStatistics() {

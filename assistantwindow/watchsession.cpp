@@ -1,5 +1,6 @@
 #include "assistantwindow/watchsession.h"
 
+#include "assistantwindow/problemtext.h"
 #include "sensorlink/sensorlink.h"
 
 WatchSession::WatchSession(SensorLink* link, QObject* parent)
@@ -16,11 +17,13 @@ bool WatchSession::start(const SensorTarget& target, std::chrono::milliseconds i
     if (!samePort) {
         m_link->close();
         if (!m_link->open(target.device, target.baud)) {
-            m_errorText = m_link->errorText();
+            m_errorText =
+                ProblemText::forPort(target.port, m_link->problem(), m_link->systemDetail());
             return false;
         }
     } else if (m_link->baudRate() != target.baud && !m_link->setBaudRate(target.baud)) {
-        m_errorText = m_link->errorText();
+        m_errorText = ProblemText::forPort(target.port, LinkProblem::RateRefused,
+                                           QString::number(target.baud));
         return false;
     }
     const bool sameSensor = m_target.device == target.device && m_target.baud == target.baud &&
@@ -74,6 +77,10 @@ void WatchSession::onPolled(const PolledReading& reading) {
     emit polled(reading);
 }
 
-void WatchSession::onStopped(const QString& message) {
-    emit lost(message);
+QString WatchSession::linkProblemText() const {
+    return ProblemText::forPort(m_target.port, m_link->problem(), m_link->systemDetail());
+}
+
+void WatchSession::onStopped(const QString&) {
+    emit lost(linkProblemText());
 }

@@ -28,12 +28,14 @@ public:
     explicit WatchSession(SensorLink* link, QObject* parent = nullptr);
 
     // Opens the link on the target's port and rate when needed and starts polling. False,
-    // with errorText() saying why, when the port cannot be opened.
+    // with errorText() saying why in the window's language, when the port cannot be opened.
     bool start(const SensorTarget& target, std::chrono::milliseconds interval);
     // Stops polling; the link stays open for a write.
     void stop();
     bool running() const { return m_poller.running(); }
     QString errorText() const { return m_errorText; }
+    // Why the link last failed, in the window's language.
+    QString linkProblemText() const;
     SensorTarget target() const { return m_target; }
 
     void setCriteria(const WatchCriteria& criteria) { m_criteria = criteria; }
@@ -52,7 +54,7 @@ public:
 
 signals:
     void polled(const PolledReading& reading);
-    // Polling stopped because the port vanished.
+    // Polling stopped because the port vanished; the message is in the window's language.
     void lost(const QString& message);
 
 private:

@@ -41,8 +41,8 @@ void Finder::nextPort() {
         }
         const PortTarget& port = m_ports[m_portIndex];
         if (port.device.isEmpty()) {
-            emit portProblem(port.name,
-                             QStringLiteral("%1: no port behind this name").arg(port.name));
+            reportProblem(port.name, QStringLiteral("%1: no port behind this name").arg(port.name),
+                          LinkProblem::NotFound, QString());
             continue;
         }
         m_scan = std::make_unique<PortScan>(port.name, m_options);
@@ -51,7 +51,8 @@ void Finder::nextPort() {
         m_link = std::make_unique<SensorLink>();
         m_link->setExtraWait(m_options.extraWait);
         if (!m_link->open(port.device, m_scan->next()->baud)) {
-            emit portProblem(port.name, m_link->errorText());
+            reportProblem(port.name, m_link->errorText(), m_link->problem(),
+                          m_link->systemDetail());
             continue;
         }
         const QString name = port.name;
@@ -80,15 +81,18 @@ void Finder::sendNext() {
         emit sweepStarted(name);
     }
     if (probe->baud != m_link->baudRate() && !m_link->setBaudRate(probe->baud)) {
-        emit portProblem(name,
-                         QStringLiteral("%1: the port refuses %2 baud").arg(name).arg(probe->baud));
+        reportProblem(name,
+                      QStringLiteral("%1: the port refuses %2 baud").arg(name).arg(probe->baud),
+                      LinkProblem::RateRefused, QString::number(probe->baud));
         endPort();
         return;
     }
     if (!m_link->start(probe->request())) {
-        emit portProblem(name, m_link->errorText().isEmpty()
-                                   ? QStringLiteral("%1: the port closed").arg(name)
-                                   : m_link->errorText());
+        reportProblem(name,
+                      m_link->errorText().isEmpty()
+                          ? QStringLiteral("%1: the port closed").arg(name)
+                          : m_link->errorText(),
+                      m_link->problem(), m_link->systemDetail());
         endPort();
     }
 }
@@ -104,7 +108,8 @@ void Finder::onExchange(const ExchangeResult& result) {
         emit found(sensors[i]);
     }
     if (m_scan->lineLost()) {
-        emit portProblem(m_ports[m_portIndex].name, m_link->errorText());
+        reportProblem(m_ports[m_portIndex].name, m_link->errorText(), m_link->problem(),
+                      m_link->systemDetail());
         endPort();
         return;
     }
@@ -155,4 +160,11 @@ void Finder::reportProgress() {
                                                           static_cast<double>(elapsed + remaining)
                                                     : 1.0;
     emit progress(m_running ? fraction : 1.0, elapsed, m_running ? remaining : 0);
+}
+
+void Finder::reportProblem(const QString& port, const QString& message, LinkProblem problem,
+                           const QString& detail) {
+    m_lastProblem = problem;
+    m_lastProblemDetail = detail;
+    emit portProblem(port, message);
 }

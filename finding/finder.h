@@ -2,6 +2,7 @@
 
 #include "finding/portscan.h"
 #include "sensorlink/porttarget.h"
+#include "sensorlink/sensorlink.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -26,6 +27,10 @@ public:
     // Ends the scan at once: finished(true) is emitted before this returns.
     void cancel();
     bool running() const { return m_running; }
+    // The cause of the last portProblem, and the system's words or the refused rate, for a
+    // text in another language than the message's English.
+    LinkProblem lastProblem() const { return m_lastProblem; }
+    QString lastProblemDetail() const { return m_lastProblemDetail; }
 
     QList<FoundSensor> results() const { return m_results; }
 
@@ -45,6 +50,8 @@ signals:
     void finished(bool cancelled);
 
 private:
+    void reportProblem(const QString& port, const QString& message, LinkProblem problem,
+                       const QString& detail);
     void nextPort();
     void sendNext();
     void onExchange(const ExchangeResult& result);
@@ -62,4 +69,6 @@ private:
     bool m_running = false;
     bool m_announcedSweep = false;
     int m_generation = 0; // queued steps of an earlier run are dropped
+    LinkProblem m_lastProblem = LinkProblem::None;
+    QString m_lastProblemDetail;
 };

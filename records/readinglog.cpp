@@ -59,6 +59,7 @@ ReadingLog::~ReadingLog() {
 bool ReadingLog::open(const QString& path, Existing existing) {
     close();
     m_errorText.clear();
+    m_systemDetail.clear();
     m_path = path;
     auto file = std::make_unique<QFile>();
     bool opened = false;
@@ -77,7 +78,8 @@ bool ReadingLog::open(const QString& path, Existing existing) {
         opened = file->open(mode);
     }
     if (!opened) {
-        m_errorText = QStringLiteral("%1: cannot write (%2)").arg(path, file->errorString());
+        m_systemDetail = file->errorString();
+        m_errorText = QStringLiteral("%1: cannot write (%2)").arg(path, m_systemDetail);
         return false;
     }
     m_file = std::move(file);
@@ -95,6 +97,7 @@ bool ReadingLog::write(const QString& line) {
     // Flushed row by row: a crash of the program, or a pulled cable that ends it, loses
     // nothing already logged.
     if (m_file->write(bytes) != bytes.size() || !m_file->flush()) {
+        m_systemDetail = m_file->errorString();
         m_errorText =
             QStringLiteral("%1: cannot write (%2)")
                 .arg(m_path == QLatin1String("-") ? QStringLiteral("standard output") : m_path,

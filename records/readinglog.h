@@ -42,6 +42,9 @@ public:
     void close();
     bool isOpen() const { return m_file != nullptr; }
     QString errorText() const { return m_errorText; }
+    // The operating system's own words for the last failure; empty when an existing file was
+    // refused.
+    QString systemDetail() const { return m_systemDetail; }
 
 private:
     bool write(const QString& line);
@@ -49,4 +52,5 @@ private:
     std::unique_ptr<QFile> m_file;
     QString m_path;
     QString m_errorText;
+    QString m_systemDetail;
 };

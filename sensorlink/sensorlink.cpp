@@ -49,8 +49,11 @@ bool SensorLink::open(const QString& device, int baud) {
     m_device = device;
     m_baud = baud;
     m_errorText.clear();
+    m_problem = LinkProblem::None;
+    m_systemDetail.clear();
     if (device.isEmpty()) {
         m_errorText = QStringLiteral("no port given");
+        m_problem = LinkProblem::NotFound;
         return false;
     }
     m_port.setPortName(device);
@@ -61,6 +64,18 @@ bool SensorLink::open(const QString& device, int baud) {
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     if (!m_port.open(QIODevice::ReadWrite)) {
         m_errorText = OpenErrorText(device, m_port.error(), m_port.errorString());
+        m_systemDetail = m_port.errorString();
+        switch (m_port.error()) {
+        case QSerialPort::DeviceNotFoundError:
+            m_problem = LinkProblem::NotFound;
+            break;
+        case QSerialPort::PermissionError:
+            m_problem = LinkProblem::InUse;
+            break;
+        default:
+            m_problem = LinkProblem::CannotOpen;
+            break;
+        }
         return false;
     }
     m_port.clear(QSerialPort::AllDirections);
@@ -120,7 +135,8 @@ void SensorLink::writeRequest() {
     m_sinceLastByte.start();
     emit frameSent(bytes);
     if (written != bytes.size() && m_current && m_port.isOpen())
-        loseDevice(QStringLiteral("%1: cannot write (%2)").arg(m_device, m_port.errorString()));
+        loseDevice(QStringLiteral("%1: cannot write (%2)").arg(m_device, m_port.errorString()),
+                   LinkProblem::CannotWrite);
 }
 
 std::chrono::milliseconds SensorLink::replyTimeout() const {
@@ -188,16 +204,19 @@ void SensorLink::onError(QSerialPort::SerialPortError error) {
         // closing it ends them.
         if (m_port.isOpen())
             loseDevice(
-                QStringLiteral("%1: the port is gone (%2)").arg(m_device, m_port.errorString()));
+                QStringLiteral("%1: the port is gone (%2)").arg(m_device, m_port.errorString()),
+                LinkProblem::Gone);
         break;
     default:
         break;
     }
 }
 
-void SensorLink::loseDevice(const QString& reason) {
+void SensorLink::loseDevice(const QString& reason, LinkProblem problem) {
+    m_systemDetail = m_port.errorString();
     m_port.close();
     m_errorText = reason;
+    m_problem = problem;
     if (m_current)
         finish(Outcome::PortLost);
     emit portLost(reason);

@@ -11,6 +11,18 @@
 #include <chrono>
 #include <optional>
 
+// Why the port could not be used, for texts in the window's own language; errorText() is the
+// same in English, for the command line.
+enum class LinkProblem {
+    None,
+    NotFound,   // no such device
+    InUse,      // another program has it open, or the user may not open it
+    CannotOpen, // any other refusal to open
+    Gone,       // the device went away while open (a USB adapter pulled)
+    CannotWrite,
+    RateRefused, // the port does not take the baud rate asked for
+};
+
 // The assistant's conversation with the sensors on one serial port: one request at a time,
 // each reply taken as complete at its expected length, or after 3.5 character times of
 // silence when its length cannot be known, or at the request's timeout. Never writes a
@@ -29,6 +41,9 @@ public:
     bool isOpen() const;
     QString device() const { return m_device; }
     QString errorText() const { return m_errorText; }
+    LinkProblem problem() const { return m_problem; }
+    // The operating system's own words for the last problem (QSerialPort's errorString()).
+    QString systemDetail() const { return m_systemDetail; }
 
     int baudRate() const { return m_baud; }
     // Between exchanges only; false while busy or when the port refuses the rate.
@@ -64,11 +79,13 @@ private:
     void onSilence();
     void onTimeout();
     void finish(std::optional<Outcome> forced = std::nullopt);
-    void loseDevice(const QString& reason);
+    void loseDevice(const QString& reason, LinkProblem problem);
 
     QSerialPort m_port;
     QString m_device;
     QString m_errorText;
+    LinkProblem m_problem = LinkProblem::None;
+    QString m_systemDetail;
     int m_baud = 9600;
     std::chrono::milliseconds m_extraWait{0};
 

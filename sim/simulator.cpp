@@ -65,6 +65,22 @@ void Simulator::closeLine() {
 }
 
 void Simulator::readLine(std::int64_t now) {
+    for (const Bytes& frame : readFrames(now))
+        onFrame(frame, now);
+}
+
+// A request heard while a paced reply is on its way is answered once that reply has left the
+// wire, as a sensor on a half-duplex line would; waiting for the adapter to hand over the
+// reply's last bytes as well would answer it late. Its reply is queued after the one going out.
+bool Simulator::takeInputWhileSending() {
+    const std::int64_t now = nowNs();
+    const std::int64_t arrival = std::max(now, m_tx.lineFreeAt());
+    for (Bytes& frame : readFrames(now))
+        m_heldFrames.emplace_back(std::move(frame), arrival);
+    return now >= m_lineRestUntil;
+}
+
+std::vector<Bytes> Simulator::readFrames(std::int64_t now) {
     std::uint8_t buffer[4096];
     std::vector<Bytes> frames;
     for (;;) {
@@ -84,8 +100,7 @@ void Simulator::readLine(std::int64_t now) {
         m_lineRestUntil = now + 100'000'000;
         break;
     }
-    for (const Bytes& frame : frames)
-        onFrame(frame, now);
+    return frames;
 }
 
 void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
@@ -195,7 +210,11 @@ int Simulator::run() {
         if ((m_framer.pending() || m_log.holdsReceived()) && now >= m_lastRx + frameGapNs())
             endOfBurst(now);
         if (!m_tx.waitingForRoom())
-            m_tx.service(m_line);
+            m_tx.service(m_line, [this] { return takeInputWhileSending(); });
+        std::vector<std::pair<Bytes, std::int64_t>> held;
+        held.swap(m_heldFrames);
+        for (const auto& [frame, arrival] : held)
+            onFrame(frame, arrival);
     }
     m_log.flushReceived();
     closeLine();

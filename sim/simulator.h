@@ -32,6 +32,8 @@ private:
     std::int64_t frameGapNs() const;
 
     void readLine(std::int64_t now);
+    std::vector<Bytes> readFrames(std::int64_t now);
+    bool takeInputWhileSending();
     void onFrame(const Bytes& request, std::int64_t arrival);
     void endOfBurst(std::int64_t now);
     void closeLine();
@@ -58,6 +60,8 @@ private:
     Transmitter m_tx;
     std::int64_t m_lineRestUntil = 0; // after a read error, before the line is tried again
     std::int64_t m_lastRx = 0;
+    // Requests heard while a reply was going out, each with the time it counts as arrived.
+    std::vector<std::pair<Bytes, std::int64_t>> m_heldFrames;
 
     bool m_stdinOpen = true;
     std::string m_stdinBuffer;

@@ -6,16 +6,39 @@
 #include <cerrno>
 #include <cstring>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace sim {
+
+namespace {
+
+// Sleeps until `due`, handing the reader's bytes to onInput as they come. A request sent while
+// the adapter still holds the end of a reply must be heard when it comes, not after that.
+void waitUntil(int fd, std::int64_t due, const std::function<bool()>& onInput) {
+    for (std::int64_t now = nowNs(); onInput && now < due; now = nowNs()) {
+        pollfd in{fd, POLLIN, 0};
+        const timespec timeout = toTimespec(due - now);
+        if (ppoll(&in, 1, &timeout, nullptr) <= 0)
+            continue;
+        if (!(in.revents & POLLIN) || !onInput())
+            break; // nothing to read (no reader on the pty), or the line is resting
+    }
+    sleepUntil(due);
+}
+
+} // namespace
 
 void Transmitter::clear() {
     m_queue.clear();
     m_waitForRoom = false;
 }
 
-void Transmitter::service(const Line& line) {
+std::int64_t Transmitter::lineFreeAt() const {
+    return m_queue.empty() ? 0 : m_queue.front().wireEnd;
+}
+
+void Transmitter::service(const Line& line, const std::function<bool()>& onInput) {
     const int fd = line.fd();
     while (!m_queue.empty() && fd >= 0) {
         Pending& p = m_queue.front();
@@ -23,7 +46,7 @@ void Transmitter::service(const Line& line) {
             return;
         logStart(p);
         const int baud = p.out.baud > 0 ? p.out.baud : line.baud();
-        if (!(p.out.paced ? sendPaced(fd, baud, p) : sendAtOnce(fd, p)))
+        if (!(p.out.paced ? sendPaced(fd, baud, p, onInput) : sendAtOnce(fd, p)))
             return;
         // The time the last bytes were handed to the line, taken just before their write: a
         // reader on the other core may see them, and react, before that write returns.
@@ -60,12 +83,15 @@ void Transmitter::logStart(Pending& p) {
 // Like a UART: byte k has left the wire (k + 1) character times after the start; the delivery
 // model says when the reader gets it. False when the reader is not keeping up: the rest goes
 // out at once when there is room.
-bool Transmitter::sendPaced(int fd, int baud, Pending& p) {
-    if (p.plan.empty())
-        p.plan = planDelivery(m_delivery, p.out.data.size(), p.out.start, 10'000'000'000 / baud);
+bool Transmitter::sendPaced(int fd, int baud, Pending& p, const std::function<bool()>& onInput) {
+    if (p.plan.empty()) {
+        const std::int64_t characterNs = 10'000'000'000 / baud;
+        p.plan = planDelivery(m_delivery, p.out.data.size(), p.out.start, characterNs);
+        p.wireEnd = p.out.start + static_cast<std::int64_t>(p.out.data.size()) * characterNs;
+    }
     while (p.nextChunk < p.plan.size()) {
         const Chunk& chunk = p.plan[p.nextChunk];
-        sleepUntil(chunk.due);
+        waitUntil(fd, chunk.due, onInput);
         p.lastHandOverNs = nowNs();
         const ssize_t n = ::write(fd, &p.out.data[p.sent], chunk.bytes);
         if (n == static_cast<ssize_t>(chunk.bytes)) {

@@ -45,8 +45,12 @@ public:
     void roomAgain() { m_waitForRoom = false; }
 
     // Sends whatever is due on the line; a paced reply is sent whole, sleeping between its
-    // bytes, at the rate the line is set to.
-    void service(const Line& line);
+    // bytes, at the rate the line is set to. While it sleeps, bytes coming in from the reader
+    // are handed to onInput, which returns false when the line cannot be read for now.
+    void service(const Line& line, const std::function<bool()>& onInput = {});
+    // When the paced reply on its way has left the wire (its adapter may still hold the last
+    // bytes); 0 when none is.
+    std::int64_t lineFreeAt() const;
 
 private:
     struct Pending {
@@ -57,9 +61,10 @@ private:
         bool logged = false;
         std::string lateLog;             // with timestamps: the tx line, logged after the last byte
         std::int64_t lastHandOverNs = 0; // when the last write began
+        std::int64_t wireEnd = 0;        // paced: when the last byte has left the wire
     };
     void logStart(Pending& p);
-    bool sendPaced(int fd, int baud, Pending& p);
+    bool sendPaced(int fd, int baud, Pending& p, const std::function<bool()>& onInput);
     bool sendAtOnce(int fd, Pending& p);
 
     Log& m_log;

@@ -1,4 +1,4 @@
-<?xml version='1.0' encoding='utf-8'?>
+<?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="en" sourcelanguage="zh_CN">
 <context>
@@ -136,7 +136,7 @@
     </message>
     <message>
         <source>%1“%2”不是数字。</source>
-        <translation>%1 "%2" is not a number.</translation>
+        <translation>%1 &quot;%2&quot; is not a number.</translation>
     </message>
     <message>
         <source>请填写温度或湿度的参考值（或两者都填）。</source>
@@ -144,7 +144,7 @@
     </message>
     <message>
         <source>请先在“观察”中开始观察这个传感器：校准用的是稳定窗口内的平均值。</source>
-        <translation>Start watching this sensor in "Watch" first: the calibration uses the mean over the stability window.</translation>
+        <translation>Start watching this sensor in &quot;Watch&quot; first: the calibration uses the mean over the stability window.</translation>
     </message>
     <message>
         <source>等待读数稳定后自动校准……</source>
@@ -186,7 +186,7 @@ Calibrate now anyway?</translation>
     </message>
     <message>
         <source>%1第二参考值“%2”不是数字。</source>
-        <translation>%1 second reference "%2" is not a number.</translation>
+        <translation>%1 second reference &quot;%2&quot; is not a number.</translation>
     </message>
     <message>
         <source>%1：第一个参考点没有校准%1，无法比较。</source>
@@ -210,7 +210,7 @@ Calibrate now anyway?</translation>
     </message>
     <message>
         <source>请填写第二参考点的温度或湿度。</source>
-        <translation>Enter the second point's temperature or humidity reference.</translation>
+        <translation>Enter the second point&apos;s temperature or humidity reference.</translation>
     </message>
 </context>
 <context>
@@ -344,7 +344,7 @@ Calibrate now anyway?</translation>
     </message>
     <message>
         <source>还没有读数：请先在“观察”中读到这个传感器。</source>
-        <translation>No readings yet: watch this sensor in "Watch" first.</translation>
+        <translation>No readings yet: watch this sensor in &quot;Watch&quot; first.</translation>
     </message>
     <message>
         <source>%1：稳定窗口内没有读数。</source>
@@ -376,7 +376,7 @@ Calibrate now anyway?</translation>
     </message>
     <message>
         <source>%1修正值已发出，但写入的应答不正确（%2）：可能已写入，也可能没有。不会自动重写：请先在“观察”中看修正值再决定。</source>
-        <translation>The %1 offset was sent, but the reply to the write was not right (%2): it may or may not have been taken. It is not written again on its own: look at the offset in "Watch" before deciding.</translation>
+        <translation>The %1 offset was sent, but the reply to the write was not right (%2): it may or may not have been taken. It is not written again on its own: look at the offset in &quot;Watch&quot; before deciding.</translation>
     </message>
     <message>
         <source>%1修正值读回与写入的不同（%2）。</source>
@@ -387,16 +387,16 @@ Calibrate now anyway?</translation>
         <translation>The %1 offset was written, but the read-back got no clean reply (%2).</translation>
     </message>
     <message>
-        <source>写入%1修正值时串口断开了（%2）。不会自动重写：接好后请先读回修正值。</source>
-        <translation>The port vanished while writing the %1 offset (%2). It is not written again on its own: reconnect and read the offset back first.</translation>
-    </message>
-    <message>
         <source>写入%1修正值已取消。</source>
         <translation>Writing the %1 offset was cancelled.</translation>
     </message>
     <message>
         <source>%1修正值无法写入寄存器（%2）。</source>
         <translation>The %1 offset does not fit the register (%2).</translation>
+    </message>
+    <message>
+        <source>写入%1修正值时出错：%2。不会自动重写：接好后请先读回修正值。</source>
+        <translation>Writing the %1 offset failed: %2. It is not written again on its own: reconnect and read the offset back first.</translation>
     </message>
 </context>
 <context>
@@ -463,7 +463,7 @@ Calibrate now anyway?</translation>
     </message>
     <message>
         <source>没有找到串口：请接上 USB 转 RS-485 适配器后点“刷新串口”。</source>
-        <translation>No ports: connect the USB/RS-485 adapter and click "Refresh ports".</translation>
+        <translation>No ports: connect the USB/RS-485 adapter and click &quot;Refresh ports&quot;.</translation>
     </message>
     <message>
         <source>请至少勾选一个串口。</source>
@@ -482,10 +482,6 @@ Calibrate now anyway?</translation>
         <translation>%1 has %2 sensors. An offset write goes to address 250 and reaches all of them at once: before calibrating, connect only the one to calibrate.</translation>
     </message>
     <message>
-        <source>%1：%2</source>
-        <translation>%1: %2</translation>
-    </message>
-    <message>
         <source>查找已取消。</source>
         <translation>Find cancelled.</translation>
     </message>
@@ -495,7 +491,10 @@ Calibrate now anyway?</translation>
     </message>
     <message numerus="yes">
         <source>找到 %n 个传感器。</source>
-        <translation><numerusform>Found %n sensor.</numerusform><numerusform>Found %n sensors.</numerusform></translation>
+        <translation>
+            <numerusform>Found %n sensor.</numerusform>
+            <numerusform>Found %n sensors.</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -503,6 +502,49 @@ Calibrate now anyway?</translation>
     <message>
         <source>收发报文</source>
         <translation>Frames sent and received</translation>
+    </message>
+</context>
+<context>
+    <name>ProblemText</name>
+    <message>
+        <source>串口 %1 不存在</source>
+        <translation>Port %1 does not exist</translation>
+    </message>
+    <message>
+        <source>串口 %1 正被其他程序占用，或当前用户无权打开它</source>
+        <translation>Port %1 is in use by another program, or this user may not open it</translation>
+    </message>
+    <message>
+        <source>串口 %1 断开了：适配器被拔出或失去供电</source>
+        <translation>Port %1 vanished: the adapter was unplugged or lost power</translation>
+    </message>
+    <message>
+        <source>无法向串口 %1 发送（%2）</source>
+        <translation>Cannot send on port %1 (%2)</translation>
+    </message>
+    <message>
+        <source>串口 %1 不接受 %2 波特</source>
+        <translation>Port %1 does not take %2 baud</translation>
+    </message>
+    <message>
+        <source>无法打开串口 %1（%2）</source>
+        <translation>Cannot open port %1 (%2)</translation>
+    </message>
+    <message>
+        <source>串口 %1 已关闭</source>
+        <translation>Port %1 is closed</translation>
+    </message>
+    <message>
+        <source>文件夹 %1 不存在</source>
+        <translation>The folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>没有写入 %1 的权限</source>
+        <translation>No permission to write %1</translation>
+    </message>
+    <message>
+        <source>无法写入 %1（%2）</source>
+        <translation>Cannot write %1 (%2)</translation>
     </message>
 </context>
 <context>
@@ -589,7 +631,7 @@ The %2 rows already written are in the file. Choose another file to log again.</
         <source>无法把校准记录写入 %1：%2
 请点“选择…”换一个文件，记录会写到那里。</source>
         <translation>Cannot write the calibration record to %1: %2
-Click "Choose…" for another file; the record will be written there.</translation>
+Click &quot;Choose…&quot; for another file; the record will be written there.</translation>
     </message>
     <message>
         <source>上次校准（%1，%2）已追加到 %3。</source>
@@ -618,6 +660,10 @@ Click "Choose…" for another file; the record will be written there.</translati
     <message>
         <source>报告已保存：%1</source>
         <translation>Report saved: %1</translation>
+    </message>
+    <message>
+        <source>文件 %1 已存在，没有覆盖它</source>
+        <translation>The file %1 exists; it was not overwritten</translation>
     </message>
 </context>
 <context>
@@ -741,12 +787,6 @@ Click "Choose…" for another file; the record will be written there.</translati
         <translation>Port %1 does not exist: check that the adapter is plugged in, or choose another port.</translation>
     </message>
     <message>
-        <source>无法打开串口 %1：%2
-如果另一个程序（例如温湿度传感器工具软件）正在使用它，请先关闭那个程序。</source>
-        <translation>Cannot open port %1: %2
-If another program (such as the sensor tool) is using it, close that program first.</translation>
-    </message>
-    <message>
         <source>正在观察 %1，%2 波特，地址 %3。</source>
         <translation>Watching %1, %2 baud, address %3.</translation>
     </message>
@@ -775,16 +815,6 @@ If another program (such as the sensor tool) is using it, close that program fir
         <translation>The sensor does not answer (%1 times in a row): check the wiring, the power, the address and the baud rate.</translation>
     </message>
     <message>
-        <source>串口断开，观察已停止：%1</source>
-        <translation>The port vanished; watching stopped: %1</translation>
-    </message>
-    <message>
-        <source>串口断开了（%1）。
-已记录的读数都已保存。请接好适配器后重新开始观察。</source>
-        <translation>The port vanished (%1).
-Every reading logged so far is saved. Reconnect the adapter and start watching again.</translation>
-    </message>
-    <message>
         <source>稳定</source>
         <translation>Stable</translation>
     </message>
@@ -799,6 +829,22 @@ Every reading logged so far is saved. Reconnect the adapter and start watching a
     <message>
         <source>漏答 %1 / 共 %2 次</source>
         <translation>Missed %1 of %2</translation>
+    </message>
+    <message>
+        <source>%1。
+如果另一个程序（例如温湿度传感器工具软件）正在使用它，请先关闭那个程序。</source>
+        <translation>%1.
+If another program (such as the sensor tool) is using it, close that program first.</translation>
+    </message>
+    <message>
+        <source>观察已停止：%1。</source>
+        <translation>Watching stopped: %1.</translation>
+    </message>
+    <message>
+        <source>%1。
+已记录的读数都已保存。请接好适配器后重新开始观察。</source>
+        <translation>%1.
+Every reading logged so far is saved. Reconnect the adapter and start watching again.</translation>
     </message>
 </context>
 </TS>

@@ -173,7 +173,7 @@ void TestAssistantWindow::watchShowsReadingsAndMissedReplies() {
     // The cable is pulled: said once, the watch stops, the window stays.
     QVERIFY(m_sensor->command(u"vanish"_s).startsWith(u"ok"_s));
     QTRY_COMPARE_WITH_TIMEOUT(m_messenger->warned.size(), 1, kPatience);
-    QVERIFY2(m_messenger->warned.first().contains(u"串口断开"_s),
+    QVERIFY2(m_messenger->warned.first().startsWith(u"串口 COM1 断开了：适配器被拔出"_s),
              qPrintable(m_messenger->warned.first()));
     QVERIFY(watch->startButton()->isEnabled());
     QTest::qWait(500);
@@ -188,7 +188,7 @@ void TestAssistantWindow::aPortInUseIsSaidPlainly() {
     chooseSensor(9600, 1);
     QVERIFY(!m_window->watchPage()->startWatch());
     QCOMPARE(m_messenger->warned.size(), 1);
-    QVERIFY2(m_messenger->warned.first().startsWith(u"无法打开串口 COM1"_s),
+    QVERIFY2(m_messenger->warned.first().startsWith(u"串口 COM1 正被其他程序占用"_s),
              qPrintable(m_messenger->warned.first()));
     QVERIFY(m_window->watchPage()->startButton()->isEnabled());
 }
@@ -235,7 +235,11 @@ void TestAssistantWindow::calibrateASensorOffByEightTenths() {
 
     // The record could not go to the first file; the technician picks another.
     QCOMPARE(m_messenger->warned.size(), 1);
-    QVERIFY(m_messenger->warned.first().contains(u"无法把校准记录写入"_s));
+    // The cause in Chinese, not the system's English.
+    QVERIFY2(m_messenger->warned.first().contains(u"无法把校准记录写入"_s) &&
+                 m_messenger->warned.first().contains(u"不存在"_s) &&
+                 !m_messenger->warned.first().contains(u"No such"_s),
+             qPrintable(m_messenger->warned.first()));
     m_messenger->files << records;
     m_window->recordPage()->calibrationFileButton()->click();
     const QStringList rows = CsvRows(records);
@@ -267,6 +271,13 @@ void TestAssistantWindow::calibrateASensorOffByEightTenths() {
     m_window->recordPage()->reportButton()->click();
     QVERIFY(m_messenger->asked.last().contains(u"已存在"_s));
     QCOMPARE(QFileInfo(report).size(), size);
+    // A report into a folder that is not there: the cause in Chinese.
+    m_messenger->files << m_dir.filePath(u"no-such-folder/report.pdf"_s);
+    m_window->recordPage()->reportButton()->click();
+    QCOMPARE(m_messenger->warned.size(), 2);
+    QVERIFY2(m_messenger->warned.last().startsWith(u"无法写入报告"_s) &&
+                 m_messenger->warned.last().contains(u"不存在"_s),
+             qPrintable(m_messenger->warned.last()));
 }
 
 // Three sensors answer 250 at once. Without Find the address query before the write comes

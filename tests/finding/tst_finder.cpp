@@ -25,16 +25,29 @@ class TestFinder : public QObject {
 
 private slots:
     void initTestCase() { qRegisterMetaType<FoundSensor>(); }
+    void findsAtItsRate_data();
     void findsAtItsRate();
     void cancelIsHeardAtOnce();
     void missingPortDoesNotStopTheOthers();
 };
 
+void TestFinder::findsAtItsRate_data() {
+    QTest::addColumn<QStringList>("line");
+    // With a USB adapter's packets a junk reply outlasts its first packet, and the rest would
+    // land in the next rate's probe; junk is shown with bytes handed on as they come.
+    QTest::newRow("junk at the other rates") << QStringList{
+        QStringLiteral("--garble"), QStringLiteral("--delivery"), QStringLiteral("byte")};
+    QTest::newRow("silence at the other rates, 16 ms USB packets")
+        << QStringList{QStringLiteral("--delivery"), QStringLiteral("usb16")};
+}
+
 void TestFinder::findsAtItsRate() {
+    QFETCH(QStringList, line);
     SimSensor sim(kSimPath);
-    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--baud"), QStringLiteral("2400"),
-                       QStringLiteral("--address"), QStringLiteral("9"),
-                       QStringLiteral("--delivery"), QStringLiteral("usb16")}));
+    QVERIFY(sim.start(QStringList{QStringLiteral("--steady"), QStringLiteral("--baud"),
+                                  QStringLiteral("2400"), QStringLiteral("--address"),
+                                  QStringLiteral("9")} +
+                      line));
     Finder finder;
     FindOptions options;
     options.extraWait = kSlack;
@@ -52,7 +65,7 @@ void TestFinder::findsAtItsRate() {
     QCOMPARE(sensor.address, 9);
     QCOMPARE(sensor.how, FoundHow::Query);
     QCOMPARE(found.size(), 1);
-    // 2400 is asked last; the other rates got silence, and no sweep was needed.
+    // 2400 is asked last; the other rates got junk or silence, and no sweep was needed.
     QCOMPARE(sent.size(), 5);
     QCOMPARE(sent.at(0).at(0).toString(), QStringLiteral("COM4"));
     QVERIFY(!progress.isEmpty());

@@ -1,5 +1,6 @@
 // The trend's history keeps an hour and no more; the plot draws both quantities with a gap
-// where replies were missed, never a line across it, and scales its axes to the readings.
+// where replies were missed, never a line across it, and scales its axes to the readings so
+// that no line reaches a value that was not read.
 
 #include "assistantwindow/plotscale.h"
 #include "assistantwindow/trendplot.h"
@@ -7,16 +8,19 @@
 
 #include <QImage>
 #include <QTest>
+#include <limits>
 
 namespace {
 
 constexpr qint64 kSecond = 1000;
 
-// How many pixels in the columns [left, right) are within a small distance of the colour.
-int PixelsOf(const QImage& image, const QColor& colour, int left, int right) {
+// How many pixels in the columns [left, right) and rows [top, bottom) are within a small
+// distance of the colour.
+int PixelsOf(const QImage& image, const QColor& colour, int left, int right, int top = 0,
+             int bottom = std::numeric_limits<int>::max()) {
     int count = 0;
     for (int x = std::max(0, left); x < std::min(image.width(), right); ++x) {
-        for (int y = 0; y < image.height(); ++y) {
+        for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y) {
             const QRgb p = image.pixel(x, y);
             if (std::abs(qRed(p) - colour.red()) < 40 &&
                 std::abs(qGreen(p) - colour.green()) < 40 &&
@@ -41,6 +45,8 @@ private slots:
     void niceScale();
     void missedRepliesAreAGapNotALine_data();
     void missedRepliesAreAGapNotALine();
+    void readingBeforeTheSpanIsNotDrawnAtTheEdge_data();
+    void readingBeforeTheSpanIsNotDrawnAtTheEdge();
 };
 
 void TestTrendPlot::historyKeepsOnlyTheLongestSpan_data() {
@@ -156,6 +162,52 @@ void TestTrendPlot::missedRepliesAreAGapNotALine() {
     QVERIFY(PixelsOf(image, TrendPlot::temperatureColour(), x(40), x(55)) > 0);
     QCOMPARE(PixelsOf(image, TrendPlot::temperatureColour(), gapLeft, gapRight), 0);
     QCOMPARE(PixelsOf(image, TrendPlot::humidityColour(), gapLeft, gapRight), 0);
+}
+
+void TestTrendPlot::readingBeforeTheSpanIsNotDrawnAtTheEdge_data() {
+    QTest::addColumn<qreal>("dpr");
+    QTest::addColumn<double>("temperatureBefore");
+    QTest::addColumn<double>("humidityBefore");
+    QTest::newRow("temperature far above, 100 %") << qreal(1) << 80.0 << 50.0;
+    QTest::newRow("humidity far below, 200 %") << qreal(2) << 20.0 << 5.0;
+    QTest::newRow("both far off, 200 %") << qreal(2) << -10.0 << 95.0;
+}
+
+// A steady 20.0 °C and 50.0 %RH over the whole minute shown, and one reading a second before
+// it that is far off. The axes centre the steady readings (both lines on the middle row, the
+// temperature's drawn over the humidity's); the line that joins the earlier reading must not
+// show up as a stroke to the plot's top or bottom edge, a value never read in the span.
+void TestTrendPlot::readingBeforeTheSpanIsNotDrawnAtTheEdge() {
+    QFETCH(qreal, dpr);
+    QFETCH(double, temperatureBefore);
+    QFETCH(double, humidityBefore);
+    TrendHistory history;
+    history.add({-kSecond, temperatureBefore, humidityBefore});
+    for (int s = 0; s <= 60; ++s)
+        history.add({s * kSecond, 20.0, 50.0});
+    TrendPlot plot(&history);
+    plot.resize(600, 300);
+    plot.setSpan(60 * kSecond);
+    plot.setGap(3 * kSecond);
+    plot.setNow(60 * kSecond, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+
+    QImage image(plot.size() * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    plot.render(&image);
+
+    const QRectF area = plot.plotArea();
+    const int left = static_cast<int>((area.left() - 4) * dpr);
+    const int right = static_cast<int>((area.right() + 4) * dpr);
+    const int top = static_cast<int>((area.top() - 4) * dpr);
+    const int bottom = static_cast<int>((area.bottom() + 4) * dpr);
+    const int middle = static_cast<int>(area.center().y() * dpr);
+    const int band = static_cast<int>(4 * dpr);
+    QVERIFY(PixelsOf(image, TrendPlot::temperatureColour(), left, right, middle - band,
+                     middle + band) > 0);
+    for (const QColor& colour : {TrendPlot::temperatureColour(), TrendPlot::humidityColour()}) {
+        QCOMPARE(PixelsOf(image, colour, left, right, top, middle - band), 0);
+        QCOMPARE(PixelsOf(image, colour, left, right, middle + band, bottom), 0);
+    }
 }
 
 QTEST_MAIN(TestTrendPlot)
