@@ -21,6 +21,10 @@ microseconds SilenceGap(int baud) {
     return std::max(microseconds{us}, kFastRateGap);
 }
 
+microseconds FrameEndSilence(int baud) {
+    return SilenceGap(baud) + kAdapterLatency;
+}
+
 ReplyBudget ReplyBudgetFor(int baud, qsizetype requestBytes, qsizetype replyBytes,
                            milliseconds extraWait) {
     ReplyBudget budget;

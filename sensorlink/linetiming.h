@@ -22,6 +22,11 @@ std::chrono::microseconds LineTime(int baud, qsizetype bytes);
 // Modbus fixes for rates above 19200.
 std::chrono::microseconds SilenceGap(int baud);
 
+// The silence after which bytes of no known size are taken as the whole reply. Seen from the
+// host, a USB adapter hands one frame over in packets up to its latency timer apart, so 3.5
+// characters alone would cut a long garbled reply in two and leave its rest for the next probe.
+std::chrono::microseconds FrameEndSilence(int baud);
+
 // The parts of the wait for one reply, from the moment the request is handed to the port.
 struct ReplyBudget {
     std::chrono::microseconds line{};       // request and full reply on the line

@@ -169,12 +169,12 @@ void SensorLink::onReadyRead() {
     // A frame whose size is known waits for the rest until the timeout: a USB adapter
     // delivers a frame in latency-timer packets, with pauses inside it longer than 3.5
     // characters. Bytes of no known size, or whose CRC is wrong at that size, end at the
-    // first such silence.
+    // first silence longer than such a pause.
     const ReplyCheck check = CheckReply(m_reply, m_current->bytes);
     if (check.expectedSize && m_reply.size() < *check.expectedSize)
         m_silenceTimer.stop();
     else
-        m_silenceTimer.start(WholeMilliseconds(SilenceGap(m_baud)));
+        m_silenceTimer.start(WholeMilliseconds(FrameEndSilence(m_baud)));
 }
 
 void SensorLink::onSilence() {

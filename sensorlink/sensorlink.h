@@ -98,6 +98,6 @@ private:
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceLastByte; // the line's last activity, for the gap before a request
     QTimer m_gapTimer;             // waits out the inter-frame gap before a write
-    QTimer m_silenceTimer;         // 3.5 characters after the last byte of a reply
+    QTimer m_silenceTimer;         // the frame-end silence after the last byte of a reply
     QTimer m_timeoutTimer;
 };

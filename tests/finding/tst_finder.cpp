@@ -33,10 +33,12 @@ private slots:
 
 void TestFinder::findsAtItsRate_data() {
     QTest::addColumn<QStringList>("line");
-    // With a USB adapter's packets a junk reply outlasts its first packet, and the rest would
-    // land in the next rate's probe; junk is shown with bytes handed on as they come.
     QTest::newRow("junk at the other rates") << QStringList{
         QStringLiteral("--garble"), QStringLiteral("--delivery"), QStringLiteral("byte")};
+    // A junk reply outlasts the adapter's first packet: its rest must not land in the next
+    // rate's probe.
+    QTest::newRow("junk at the other rates, 16 ms USB packets") << QStringList{
+        QStringLiteral("--garble"), QStringLiteral("--delivery"), QStringLiteral("usb16")};
     QTest::newRow("silence at the other rates, 16 ms USB packets")
         << QStringList{QStringLiteral("--delivery"), QStringLiteral("usb16")};
 }
