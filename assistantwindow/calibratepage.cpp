@@ -250,6 +250,8 @@ void CalibratePage::onPolled() {
 void CalibratePage::begin(const CalibrationRequest& request) {
     m_verdict->clear();
     m_secondResult->clear();
+    // Busy before the run begins: a write that fails at once ends it from inside begin().
+    showBusy(true);
     const QString refusal = m_run->begin(request, m_sensorsOnPort(m_watch->target().port) > 1);
     if (!refusal.isEmpty()) {
         showBusy(false);
@@ -257,11 +259,9 @@ void CalibratePage::begin(const CalibrationRequest& request) {
         m_messenger->warn(this, refusal);
         return;
     }
-    showBusy(true);
     const CalibrationRecord record = m_run->record();
     ShowQuantity(m_results, 0, record.temperature, false);
     ShowQuantity(m_results, 1, record.humidity, false);
-    step(tr("校准开始：校准前读数取稳定窗口内的平均值。"));
 }
 
 void CalibratePage::onStep(const QString& text) {

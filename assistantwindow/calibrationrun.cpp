@@ -70,6 +70,7 @@ QString CalibrationRun::begin(const CalibrationRequest& request, bool severalOnP
     m_pending = pending;
     m_phase = Phase::Writing;
     m_watch->stop();
+    emit stepReached(tr("校准开始：校准前读数取稳定窗口内的平均值。"));
     writeNext();
     return {};
 }

@@ -161,10 +161,6 @@ Calibrate now anyway?</translation>
         <translation>Cancelled.</translation>
     </message>
     <message>
-        <source>校准开始：校准前读数取稳定窗口内的平均值。</source>
-        <translation>Calibration started: the as-found value is the mean over the stability window.</translation>
-    </message>
-    <message>
         <source>%1：写入后读数离参考值更远了（%2 → %3，参考值 %4）。这个传感器上修正值的作用方向与预期相反，或参考值变了：请勿使用，检查后再校准。</source>
         <translation>%1: after the write the reading moved away from the reference (%2 → %3, reference %4). The offset acts the opposite way on this sensor, or the reference changed: do not use the sensor; check it and calibrate again.</translation>
     </message>
@@ -397,6 +393,10 @@ Calibrate now anyway?</translation>
     <message>
         <source>写入%1修正值时出错：%2。不会自动重写：接好后请先读回修正值。</source>
         <translation>Writing the %1 offset failed: %2. It is not written again on its own: reconnect and read the offset back first.</translation>
+    </message>
+    <message>
+        <source>校准开始：校准前读数取稳定窗口内的平均值。</source>
+        <translation>Calibration started: the as-found value is the mean over the stability window.</translation>
     </message>
 </context>
 <context>
