@@ -22,6 +22,8 @@ namespace {
 
 constexpr int kIntervalMs = 1000;
 constexpr int kWarmUpS = 10; // the window's first paints and the port's opening left out
+// Watching at 100 ms until the hex log is full takes some minutes; on a loaded machine more.
+constexpr int kFillLogLimitMs = 20 * 60 * 1000;
 constexpr int kSampleS = 5;
 constexpr double kCpuLimitPercent = 1.0;
 constexpr double kGrowthLimitMb = 5.0;
@@ -80,13 +82,15 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
     ChildProcess window;
     const bool started = window.start(
         {o.assistantWatch, "--port", sensor.pty(), "--baud", "9600", "--address", "7", "--interval",
-         std::to_string(kIntervalMs)},
+         std::to_string(kIntervalMs), "--fill-log"},
         {-1, out[1], err},
         {"QT_QPA_PLATFORM=" + figures.platform, "XDG_CONFIG_HOME=" + scratch + "/watch-config"});
     ::close(out[1]);
     if (err >= 0)
         ::close(err);
-    const std::string line = started ? ReadLineWithin(out[0], 60'000) : std::string();
+    const std::int64_t filling = MonotonicNs();
+    const std::string line = started ? ReadLineWithin(out[0], kFillLogLimitMs) : std::string();
+    figures.fillS = static_cast<double>(MonotonicNs() - filling) / 1e9;
     ::close(out[0]);
     clockid_t clock{};
     if (line != "watching" || ::clock_getcpuclockid(window.pid(), &clock) != 0) {
@@ -143,9 +147,11 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
 
 void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
     table.section(u"The assistant: Watch at 1 s, 9600 baud, the plot shown (its window on %1, "
-                  u"%2 s after %3 s to settle)"_s.arg(QString::fromStdString(figures.platform))
+                  u"%2 s after %3 s to settle; before that, Watch at 100 ms filled the hex log "
+                  u"to the lines it keeps, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
                       .arg(figures.seconds)
-                      .arg(kWarmUpS));
+                      .arg(kWarmUpS)
+                      .arg(Fixed(figures.fillS, 0)));
     if (!figures.problem.empty()) {
         table.add(u"Watch"_s, u"not measured: "_s + QString::fromStdString(figures.problem), u"-"_s,
                   u"MISS"_s);
@@ -162,8 +168,8 @@ void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
                      u"%1 MB"_s.arg(Fixed(figures.anonGrowthMbPerDay, 2)),
                      u"< %1 MB"_s.arg(Fixed(kGrowthLimitMb, 0)),
                      figures.anonGrowthMbPerDay < kGrowthLimitMb);
-    // A window that keeps a bounded history (the plot's hour, the hex log's lines) grows until
-    // it is full: per reading says how soon that is.
+    // The hex log is full before the measurement and the plot's hour has its memory from the
+    // start: what is left is growth a day-long watch would have too.
     table.add(u"memory growth per reading (RssAnon, the same fit)"_s,
               u"%1 kB"_s.arg(Fixed(
                   figures.anonGrowthMbPerDay * 1024.0 / kSecondsPerDay * kIntervalMs / 1000.0, 2)),
