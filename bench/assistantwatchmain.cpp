@@ -2,9 +2,10 @@
 // the bench to measure from outside. It shows the window, types the sensor into the bar, opens
 // 观察, sets the interval and presses Start, then prints "watching" and keeps watching until it
 // is ended. Everything else (CPU, memory, readings) the bench reads from outside the process.
-// With --fill-log it first watches at the shortest interval until the hex log holds all the
-// lines it keeps, as it does after the first three quarters of an hour at 1 s, then stops,
-// sets the interval and starts again.
+// With --fill-log it first watches at the shortest interval until the hex log has been filled
+// eight times over, then stops, sets the interval and starts again: a full log settles to its
+// memory only after the text of removed lines has been reclaimed a few times, which at 1 s
+// takes about an hour.
 //
 //   kv-assistant-watch --port PATH --baud N --address A [--interval MS] [--fill-log]
 
@@ -14,6 +15,7 @@
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/sensorbar.h"
 #include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
 #include "sensorlink/poller.h"
 
 #include <QApplication>
@@ -48,6 +50,10 @@ private:
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     }
 };
+
+// A request and its reply.
+constexpr int kLinesPerReading = 2;
+constexpr int kFillsBeforeSteady = 8;
 
 struct Arguments {
     QString port;
@@ -117,7 +123,8 @@ int main(int argc, char* argv[]) {
     QTimer fillCheck;
     fillCheck.setInterval(1000);
     QObject::connect(&fillCheck, &QTimer::timeout, &window, [&] {
-        if (log->blockCount() < log->maximumBlockCount())
+        if (window.watchSession()->polls() * kLinesPerReading <
+            kFillsBeforeSteady * log->maximumBlockCount())
             return;
         fillCheck.stop();
         watch->stopButton()->click();

@@ -22,7 +22,8 @@ namespace {
 
 constexpr int kIntervalMs = 1000;
 constexpr int kWarmUpS = 10; // the window's first paints and the port's opening left out
-// Watching at 100 ms until the hex log is full takes some minutes; on a loaded machine more.
+// Watching at 100 ms until the hex log has been filled eight times over takes about seven
+// minutes; on a loaded machine more.
 constexpr int kFillLogLimitMs = 20 * 60 * 1000;
 constexpr int kSampleS = 5;
 constexpr double kCpuLimitPercent = 1.0;
@@ -148,7 +149,7 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
 void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
     table.section(u"The assistant: Watch at 1 s, 9600 baud, the plot shown (its window on %1, "
                   u"%2 s after %3 s to settle; before that, Watch at 100 ms filled the hex log "
-                  u"to the lines it keeps, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
+                  u"eight times over, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
                       .arg(figures.seconds)
                       .arg(kWarmUpS)
                       .arg(Fixed(figures.fillS, 0)));
@@ -168,8 +169,8 @@ void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
                      u"%1 MB"_s.arg(Fixed(figures.anonGrowthMbPerDay, 2)),
                      u"< %1 MB"_s.arg(Fixed(kGrowthLimitMb, 0)),
                      figures.anonGrowthMbPerDay < kGrowthLimitMb);
-    // The hex log is full before the measurement and the plot's hour has its memory from the
-    // start: what is left is growth a day-long watch would have too.
+    // The hex log is at its steady size before the measurement and the plot's hour has its
+    // memory from the start: what is left is growth a day-long watch would have too.
     table.add(u"memory growth per reading (RssAnon, the same fit)"_s,
               u"%1 kB"_s.arg(Fixed(
                   figures.anonGrowthMbPerDay * 1024.0 / kSecondsPerDay * kIntervalMs / 1000.0, 2)),
