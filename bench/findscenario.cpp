@@ -94,13 +94,12 @@ void AddFindRows(FigureTable& table, const FindFigures& figures) {
     // What a technician at the command line waits: the program's start-up comes on top.
     for (const FindFigures::Column& c : figures.columns) {
         const Spread s = SpreadOf(c.programMs);
-        table.add(u"the same by kv4627s-assistant find, %1 (the program's start to its line)"_s.arg(
-                      QString::fromStdString(c.delivery)),
-                  u"median %1 s, max %2 s%3"_s
-                      .arg(Fixed(s.median / 1000, 3), Fixed(s.max / 1000, 3))
-                      .arg(c.programFailures ? u", %1 not found"_s.arg(c.programFailures)
-                                             : QString()),
-                  u"-"_s, u"info"_s);
+        table.add(
+            u"the same by kv4627s-assistant find, %1 (the program's start to its line)"_s.arg(
+                QString::fromStdString(c.delivery)),
+            u"median %1 s, max %2 s%3"_s.arg(Fixed(s.median / 1000, 3), Fixed(s.max / 1000, 3))
+                .arg(c.programFailures ? u", %1 not found"_s.arg(c.programFailures) : QString()),
+            u"-"_s, u"info"_s);
     }
     const Spread start = SpreadOf(figures.noPortMs);
     table.add(u"of which the program's start and end (find on a port not there)"_s,

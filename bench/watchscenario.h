@@ -11,7 +11,7 @@
 struct WatchFigures {
     std::string platform; // the Qt platform the window was shown on
     int seconds = 0;
-    double fillS = 0; // the warm-up that filled the hex log
+    double fillS = 0;    // the warm-up that filled the hex log
     std::string problem; // why there are no figures
     std::size_t readings = 0;
     double cpuMsPerReading = 0;
