@@ -18,6 +18,9 @@ struct WatchFigures {
     double cpuPercent = 0;
     double fitFromS = 0;           // memory samples from here on make the growth
     double anonGrowthMbPerDay = 0; // RssAnon's fitted slope, extrapolated to 24 h
+    double peakGrowthMbPerDay = 0; // from the peak of the first to that of the last third
+    double peakFirstMb = 0;
+    double peakLastMb = 0;
     double anonStartMb = 0;
     double anonEndMb = 0;
     double rssStartMb = 0;
