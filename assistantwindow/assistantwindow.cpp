@@ -9,6 +9,7 @@
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
+#include "assistantwindow/steadytabs.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
 #include "sensorlink/sensorlink.h"
@@ -40,6 +41,7 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     m_steps->addTab(m_watchPage, tr("2 观察"));
     m_steps->addTab(m_calibrate, tr("3 校准"));
     m_steps->addTab(m_record, tr("4 记录"));
+    new SteadyTabs(m_steps);
 
     auto* sensorBox = new QGroupBox(tr("传感器"));
     auto* sensorLayout = new QVBoxLayout(sensorBox);

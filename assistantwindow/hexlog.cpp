@@ -4,9 +4,18 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// About eight minutes of frames at 1 s, or a whole sweep of one port. The document keeps
+// removed lines' text until they pile up; a log much longer than this keeps that text in
+// blocks of its own, and the memory of a long watch swings by a megabyte and more.
+constexpr int kKeptLines = 1000;
+
+} // namespace
+
 HexLog::HexLog(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
-    setMaximumBlockCount(5000);
+    setMaximumBlockCount(kKeptLines);
     setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont mono(u"monospace"_s);
     mono.setStyleHint(QFont::Monospace);

@@ -3,7 +3,7 @@
 #include <QPlainTextEdit>
 
 // Every frame that went out or came in, with its time and port: "12:00:01.234 COM3 → 01 03 …".
-// Keeps the last few thousand lines.
+// Keeps the last thousand lines.
 class HexLog : public QPlainTextEdit {
     Q_OBJECT
 

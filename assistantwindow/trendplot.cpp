@@ -21,6 +21,7 @@ std::optional<double> HumidityOf(const TrendPoint& p) {
     return p.humidity;
 }
 
+// The range of one quantity over the points, or a default when none was read.
 // The value a line joining `before` and `after` has at `atMs`, when the two are joined at all.
 std::optional<double> Between(std::optional<double> before, qint64 beforeMs,
                               std::optional<double> after, qint64 afterMs, qint64 atMs,
@@ -210,24 +211,13 @@ QRectF TrendPlot::plotArea() const {
                   height() - fm.height() * 3.4);
 }
 
-void TrendPlot::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), palette().base());
-
+void TrendPlot::drawBackground(QPainter& p, const QRectF& area, const PlotScale& temperature,
+                               const PlotScale& humidity) const {
     const QFontMetrics fm = fontMetrics();
     const int labelWidth = this->labelWidth();
-    const QRectF area = plotArea();
-    if (area.width() < 20 || area.height() < 20)
-        return;
+    p.fillRect(rect(), palette().base());
 
-    Frame frame{area, m_nowMs - m_spanMs, m_spanMs};
-    const QList<TrendPoint> points = Shown(m_history->since(frame.fromMs), frame.fromMs, m_gapMs);
-    const PlotScale temperature = ScaleFor(points, TemperatureOf, 20, 30, 0.5);
-    const PlotScale humidity = ScaleFor(points, HumidityOf, 40, 60, 2.0);
-
-    const QColor text = palette().color(QPalette::Text);
-    QColor grid = text;
+    QColor grid = palette().color(QPalette::Text);
     grid.setAlphaF(0.18f);
 
     // Value grid and labels: the temperature's ticks on the left lines the grid; the
@@ -250,6 +240,71 @@ void TrendPlot::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter, AxisNumber(tick, humidity.step));
     }
 
+    // Legend above the plot: the unit of each axis in its colour. It lies above the time
+    // grid's lines, so it can be drawn before them.
+    p.setPen(temperatureColour());
+    p.drawText(QRectF(0, 0, width() / 2.0, fm.height() * 1.6), Qt::AlignLeft | Qt::AlignVCenter,
+               tr("温度 (°C)"));
+    p.setPen(humidityColour());
+    p.drawText(QRectF(width() / 2.0, 0, width() / 2.0 - 2, fm.height() * 1.6),
+               Qt::AlignRight | Qt::AlignVCenter, tr("湿度 (%RH)"));
+}
+
+void TrendPlot::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+
+    const QFontMetrics fm = fontMetrics();
+    const int labelWidth = this->labelWidth();
+    const QRectF area = plotArea();
+    if (area.width() < 20 || area.height() < 20) {
+        p.fillRect(rect(), palette().base());
+        return;
+    }
+
+    Frame frame{area, m_nowMs - m_spanMs, m_spanMs};
+    const QList<TrendPoint> points = Shown(m_history->since(frame.fromMs), frame.fromMs, m_gapMs);
+    const PlotScale temperature = ScaleFor(points, TemperatureOf, 20, 30, 0.5);
+    const PlotScale humidity = ScaleFor(points, HumidityOf, 40, 60, 2.0);
+
+    const QColor text = palette().color(QPalette::Text);
+    QColor grid = text;
+    grid.setAlphaF(0.18f);
+
+    // The background changes only when an axis's range does; its antialiased grid lines and
+    // labels are most of what a reading would otherwise cost to draw. A fractional scale
+    // would not copy pixel for pixel, and is drawn directly.
+    const qreal ratio = devicePixelRatioF();
+    if (ratio == std::round(ratio)) {
+        const BackgroundKey key{size(),
+                                ratio,
+                                font(),
+                                palette().color(QPalette::Base),
+                                text,
+                                temperature.low,
+                                temperature.high,
+                                temperature.step,
+                                humidity.low,
+                                humidity.high,
+                                humidity.step,
+                                tr("温度 (°C)"),
+                                tr("湿度 (%RH)")};
+        if (m_background.isNull() || !(key == m_backgroundKey)) {
+            QPixmap background(size() * ratio);
+            background.setDevicePixelRatio(ratio);
+            QPainter b(&background);
+            b.setRenderHint(QPainter::Antialiasing);
+            b.setFont(font());
+            drawBackground(b, area, temperature, humidity);
+            b.end();
+            m_background = background;
+            m_backgroundKey = key;
+        }
+        p.drawPixmap(0, 0, m_background);
+    } else {
+        drawBackground(p, area, temperature, humidity);
+    }
+
     // Time axis at round clock times.
     const qint64 step = TimeStepFor(m_spanMs);
     const QString format = step < 60 * 1000 ? u"HH:mm:ss"_s : u"HH:mm"_s;
@@ -270,14 +325,6 @@ void TrendPlot::paintEvent(QPaintEvent*) {
                        Qt::AlignHCenter | Qt::AlignTop, label);
         }
     }
-
-    // Legend above the plot: the unit of each axis in its colour.
-    p.setPen(temperatureColour());
-    p.drawText(QRectF(0, 0, width() / 2.0, fm.height() * 1.6), Qt::AlignLeft | Qt::AlignVCenter,
-               tr("温度 (°C)"));
-    p.setPen(humidityColour());
-    p.drawText(QRectF(width() / 2.0, 0, width() / 2.0 - 2, fm.height() * 1.6),
-               Qt::AlignRight | Qt::AlignVCenter, tr("湿度 (%RH)"));
 
     p.save();
     p.setClipRect(area.adjusted(-2, -2, 2, 2));

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "assistantwindow/plotscale.h"
 #include "trend/trendhistory.h"
 
+#include <QColor>
 #include <QDateTime>
+#include <QFont>
+#include <QPixmap>
 #include <QWidget>
 
 // The trend of temperature (left axis) and humidity (right axis) over the last span, drawn
@@ -34,11 +38,29 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // What the background (the value grid, the value labels, the legend) is drawn from: as
+    // long as none of it changes, the background drawn last time is reused.
+    struct BackgroundKey {
+        QSize size;
+        qreal pixelRatio = 0;
+        QFont font;
+        QColor base;
+        QColor text;
+        double temperatureLow = 0, temperatureHigh = 0, temperatureStep = 0;
+        double humidityLow = 0, humidityHigh = 0, humidityStep = 0;
+        QString temperatureLegend, humidityLegend;
+        bool operator==(const BackgroundKey&) const = default;
+    };
+
     int labelWidth() const;
+    void drawBackground(QPainter& p, const QRectF& area, const PlotScale& temperature,
+                        const PlotScale& humidity) const;
 
     const TrendHistory* m_history;
     qint64 m_spanMs = 10 * 60 * 1000;
     qint64 m_gapMs = 3000;
     qint64 m_nowMs = 0;
     QDateTime m_clock;
+    QPixmap m_background;
+    BackgroundKey m_backgroundKey;
 };

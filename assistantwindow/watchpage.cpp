@@ -31,10 +31,17 @@ QString Value(double v, int decimals = 2) {
     return QString::number(v, 'f', decimals);
 }
 
-QTableWidgetItem* Cell(const QString& text) {
-    auto* item = new QTableWidgetItem(text);
-    item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return item;
+// A cell's text changed only when it differs: every change makes the table measure its
+// columns again, ten times a reading otherwise.
+void SetCell(QTableWidget* table, int row, int column, const QString& text) {
+    QTableWidgetItem* item = table->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem(text);
+        item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        table->setItem(row, column, item);
+    } else if (item->text() != text) {
+        item->setText(text);
+    }
 }
 
 } // namespace
@@ -233,15 +240,14 @@ void WatchPage::showStatistics() {
         const Stability s = m_watch->stability(quantity);
         const WindowStatistics& w = s.statistics;
         const bool any = w.count > 0;
-        m_statistics->setItem(row, 0, Cell(any ? Value(w.mean) : u"--"_s));
-        m_statistics->setItem(
-            row, 1,
-            Cell(any ? u"%1 – %2 (%3)"_s.arg(Value(w.minimum), Value(w.maximum), Value(w.spread))
-                     : u"--"_s));
-        m_statistics->setItem(row, 2, Cell(w.count > 1 ? Value(w.deviation, 3) : u"--"_s));
-        m_statistics->setItem(row, 3, Cell(w.count > 1 ? Value(w.slopePerMinute, 3) : u"--"_s));
-        m_statistics->setItem(
-            row, 4, Cell(s.stable ? tr("稳定") : tr("还需 %1").arg(CountdownText(s.msLeft))));
+        SetCell(m_statistics, row, 0, any ? Value(w.mean) : u"--"_s);
+        SetCell(m_statistics, row, 1,
+                any ? u"%1 – %2 (%3)"_s.arg(Value(w.minimum), Value(w.maximum), Value(w.spread))
+                    : u"--"_s);
+        SetCell(m_statistics, row, 2, w.count > 1 ? Value(w.deviation, 3) : u"--"_s);
+        SetCell(m_statistics, row, 3, w.count > 1 ? Value(w.slopePerMinute, 3) : u"--"_s);
+        SetCell(m_statistics, row, 4,
+                s.stable ? tr("稳定") : tr("还需 %1").arg(CountdownText(s.msLeft)));
         allStable = allStable && s.stable;
         longestWait = std::max(longestWait, s.msLeft);
     }
@@ -254,6 +260,7 @@ void WatchPage::showStatistics() {
         palette.setColor(QPalette::Window, QColor(0xC8, 0x7A, 0x00));
     }
     palette.setColor(QPalette::WindowText, Qt::white);
-    m_stable->setPalette(palette);
+    if (palette != m_stable->palette())
+        m_stable->setPalette(palette);
     m_missed->setText(tr("漏答 %1 / 共 %2 次").arg(m_watch->missed()).arg(m_watch->polls()));
 }

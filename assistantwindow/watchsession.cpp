@@ -38,6 +38,7 @@ bool WatchSession::start(const SensorTarget& target, std::chrono::milliseconds i
     }
     m_target = target;
     m_interval = std::max(Poller::kMinInterval, interval);
+    m_history.reserveFor(m_interval.count());
     m_poller.start(static_cast<std::uint8_t>(target.address), m_interval);
     return true;
 }

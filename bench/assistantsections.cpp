@@ -13,7 +13,7 @@ using namespace Qt::StringLiterals;
 void AddAssistantSections(FigureTable& table, const Options& o, const std::string& scratch,
                           const std::string& logDir) {
     say(u"The assistant's Find: one sensor at the rate Find reaches last, byte and usb16 ..."_s);
-    const FindFigures find = MeasureFind(o, scratch);
+    const FindFigures find = MeasureFind(o, scratch, logDir);
     say(u"The assistant's sweep of addresses 1 to 247 at four rates on an empty line: "
         u"at most %1 s ..."_s.arg((FullSweepTime().planned.count() + 999'999) / 1'000'000));
     const SweepFigures sweep = MeasureSweep(o, scratch);

@@ -2,14 +2,21 @@
 // the bench to measure from outside. It shows the window, types the sensor into the bar, opens
 // 观察, sets the interval and presses Start, then prints "watching" and keeps watching until it
 // is ended. Everything else (CPU, memory, readings) the bench reads from outside the process.
+// With --fill-log it first watches at the shortest interval until the hex log has been filled
+// eight times over, then stops, sets the interval and starts again: a full log settles to its
+// memory only after the text of removed lines has been reclaimed a few times, which at 1 s
+// takes about an hour.
 //
-//   kv-assistant-watch --port PATH --baud N --address A [--interval MS]
+//   kv-assistant-watch --port PATH --baud N --address A [--interval MS] [--fill-log]
 
 #include "assistantwindow/assistantlanguage.h"
 #include "assistantwindow/assistantwindow.h"
+#include "assistantwindow/hexlog.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/sensorbar.h"
 #include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
+#include "sensorlink/poller.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -44,18 +51,29 @@ private:
     }
 };
 
+// A request and its reply.
+constexpr int kLinesPerReading = 2;
+constexpr int kFillsBeforeSteady = 8;
+
 struct Arguments {
     QString port;
     int baud = 9600;
     int address = 1;
     int intervalMs = 1000;
+    bool fillLog = false;
 };
 
 Arguments Parse(int argc, char* argv[]) {
     Arguments a;
-    for (int i = 1; i + 1 < argc; i += 2) {
+    for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
-        const char* value = argv[i + 1];
+        if (key == "--fill-log") {
+            a.fillLog = true;
+            continue;
+        }
+        if (i + 1 >= argc)
+            break;
+        const char* value = argv[++i];
         if (key == "--port")
             a.port = QString::fromLocal8Bit(value);
         else if (key == "--baud")
@@ -87,19 +105,43 @@ int main(int argc, char* argv[]) {
     window.loadSettings();
     window.show();
 
-    QTimer::singleShot(0, &window, [&] {
-        SensorBar* bar = window.sensorBar();
-        bar->setTarget(arguments.port, arguments.baud, arguments.address);
-        WatchPage* watch = window.watchPage();
-        window.steps()->setCurrentWidget(watch);
-        watch->intervalField()->setValue(arguments.intervalMs);
+    WatchPage* watch = window.watchPage();
+    HexLog* log = window.hexLog();
+    const auto startWatch = [&](int intervalMs) {
+        watch->intervalField()->setValue(intervalMs);
         watch->startButton()->click();
-        if (!watch->stopButton()->isEnabled()) {
+        return watch->stopButton()->isEnabled();
+    };
+    const auto announce = [&] {
+        if (!startWatch(arguments.intervalMs)) {
             QApplication::exit(1);
             return;
         }
         std::printf("watching\n");
         std::fflush(stdout);
+    };
+    QTimer fillCheck;
+    fillCheck.setInterval(1000);
+    QObject::connect(&fillCheck, &QTimer::timeout, &window, [&] {
+        if (window.watchSession()->polls() * kLinesPerReading <
+            kFillsBeforeSteady * log->maximumBlockCount())
+            return;
+        fillCheck.stop();
+        watch->stopButton()->click();
+        announce();
+    });
+    QTimer::singleShot(0, &window, [&] {
+        window.sensorBar()->setTarget(arguments.port, arguments.baud, arguments.address);
+        window.steps()->setCurrentWidget(watch);
+        if (!arguments.fillLog) {
+            announce();
+            return;
+        }
+        if (!startWatch(static_cast<int>(Poller::kMinInterval.count()))) {
+            QApplication::exit(1);
+            return;
+        }
+        fillCheck.start();
     });
     return QApplication::exec();
 }

@@ -22,6 +22,9 @@ namespace {
 
 constexpr int kIntervalMs = 1000;
 constexpr int kWarmUpS = 10; // the window's first paints and the port's opening left out
+// Watching at 100 ms until the hex log has been filled eight times over takes about seven
+// minutes; on a loaded machine more.
+constexpr int kFillLogLimitMs = 20 * 60 * 1000;
 constexpr int kSampleS = 5;
 constexpr double kCpuLimitPercent = 1.0;
 constexpr double kGrowthLimitMb = 5.0;
@@ -54,6 +57,34 @@ double SlopeKbPerS(const std::vector<MemorySample>& samples) {
     return den > 0 ? num / den : 0;
 }
 
+// The highest anonKb of the first and of the last third of the samples, with the growth
+// between them in kB per second. A leak lifts every peak; memory that is reclaimed in batches
+// (the hex log's text) rises between its drops and leaves the peaks where they were.
+struct PeakGrowth {
+    double firstKb = 0;
+    double lastKb = 0;
+    double kbPerS = 0;
+};
+
+PeakGrowth PeakGrowthOf(const std::vector<MemorySample>& samples) {
+    PeakGrowth growth;
+    const std::size_t third = samples.size() / 3;
+    if (third < 1)
+        return growth;
+    const auto peak = [](auto from, auto to) {
+        return std::max_element(
+                   from, to,
+                   [](const MemorySample& a, const MemorySample& b) { return a.anonKb < b.anonKb; })
+            ->anonKb;
+    };
+    growth.firstKb = peak(samples.begin(), samples.begin() + static_cast<long>(third));
+    growth.lastKb = peak(samples.end() - static_cast<long>(third), samples.end());
+    // Between the middles of the two thirds.
+    const double apartS = samples[samples.size() - 1 - third / 2].s - samples[third / 2].s;
+    growth.kbPerS = apartS > 0 ? (growth.lastKb - growth.firstKb) / apartS : 0;
+    return growth;
+}
+
 } // namespace
 
 WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const std::string& logDir,
@@ -80,13 +111,15 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
     ChildProcess window;
     const bool started = window.start(
         {o.assistantWatch, "--port", sensor.pty(), "--baud", "9600", "--address", "7", "--interval",
-         std::to_string(kIntervalMs)},
+         std::to_string(kIntervalMs), "--fill-log"},
         {-1, out[1], err},
         {"QT_QPA_PLATFORM=" + figures.platform, "XDG_CONFIG_HOME=" + scratch + "/watch-config"});
     ::close(out[1]);
     if (err >= 0)
         ::close(err);
-    const std::string line = started ? ReadLineWithin(out[0], 60'000) : std::string();
+    const std::int64_t filling = MonotonicNs();
+    const std::string line = started ? ReadLineWithin(out[0], kFillLogLimitMs) : std::string();
+    figures.fillS = static_cast<double>(MonotonicNs() - filling) / 1e9;
     ::close(out[0]);
     clockid_t clock{};
     if (line != "watching" || ::clock_getcpuclockid(window.pid(), &clock) != 0) {
@@ -134,6 +167,10 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
     std::copy_if(samples.begin(), samples.end(), std::back_inserter(fitted),
                  [&](const MemorySample& m) { return m.s >= figures.fitFromS; });
     figures.anonGrowthMbPerDay = SlopeKbPerS(fitted) * kSecondsPerDay / 1024.0;
+    const PeakGrowth peaks = PeakGrowthOf(fitted);
+    figures.peakGrowthMbPerDay = peaks.kbPerS * kSecondsPerDay / 1024.0;
+    figures.peakFirstMb = peaks.firstKb / 1024.0;
+    figures.peakLastMb = peaks.lastKb / 1024.0;
     figures.anonStartMb = samples.front().anonKb / 1024.0;
     figures.anonEndMb = samples.back().anonKb / 1024.0;
     figures.rssStartMb = samples.front().rssKb / 1024.0;
@@ -143,9 +180,11 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
 
 void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
     table.section(u"The assistant: Watch at 1 s, 9600 baud, the plot shown (its window on %1, "
-                  u"%2 s after %3 s to settle)"_s.arg(QString::fromStdString(figures.platform))
+                  u"%2 s after %3 s to settle; before that, Watch at 100 ms filled the hex log "
+                  u"eight times over, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
                       .arg(figures.seconds)
-                      .arg(kWarmUpS));
+                      .arg(kWarmUpS)
+                      .arg(Fixed(figures.fillS, 0)));
     if (!figures.problem.empty()) {
         table.add(u"Watch"_s, u"not measured: "_s + QString::fromStdString(figures.problem), u"-"_s,
                   u"MISS"_s);
@@ -157,17 +196,23 @@ void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
                          .arg(figures.readings),
                      u"< %1 % at 1 Hz"_s.arg(Fixed(kCpuLimitPercent, 0)),
                      figures.readings > 0 && figures.cpuPercent < kCpuLimitPercent);
-    table.addChecked(u"memory growth extrapolated to 24 h (RssAnon, fitted from %1 s)"_s.arg(
-                         Fixed(figures.fitFromS, 0)),
-                     u"%1 MB"_s.arg(Fixed(figures.anonGrowthMbPerDay, 2)),
+    // The hex log is at its steady size before the measurement and the plot's hour has its
+    // memory from the start; the log's text is still reclaimed in batches some minutes apart,
+    // so the growth is judged by the peaks, which a leak would lift.
+    table.addChecked(u"memory growth extrapolated to 24 h (RssAnon's peaks, the first and the "
+                     u"last third from %1 s)"_s.arg(Fixed(figures.fitFromS, 0)),
+                     u"%1 MB (peaks %2 -> %3 MB)"_s.arg(Fixed(figures.peakGrowthMbPerDay, 2),
+                                                        Fixed(figures.peakFirstMb, 2),
+                                                        Fixed(figures.peakLastMb, 2)),
                      u"< %1 MB"_s.arg(Fixed(kGrowthLimitMb, 0)),
-                     figures.anonGrowthMbPerDay < kGrowthLimitMb);
-    // A window that keeps a bounded history (the plot's hour, the hex log's lines) grows until
-    // it is full: per reading says how soon that is.
-    table.add(u"memory growth per reading (RssAnon, the same fit)"_s,
-              u"%1 kB"_s.arg(Fixed(
-                  figures.anonGrowthMbPerDay * 1024.0 / kSecondsPerDay * kIntervalMs / 1000.0, 2)),
-              u"-"_s, u"info"_s);
+                     figures.peakGrowthMbPerDay < kGrowthLimitMb);
+    table.add(
+        u"a straight line through RssAnon from %1 s, extrapolated to 24 h; per reading"_s.arg(
+            Fixed(figures.fitFromS, 0)),
+        u"%1 MB; %2 kB"_s.arg(
+            Fixed(figures.anonGrowthMbPerDay, 2),
+            Fixed(figures.anonGrowthMbPerDay * 1024.0 / kSecondsPerDay * kIntervalMs / 1000.0, 2)),
+        u"-"_s, u"info"_s);
     table.add(u"memory at the start and the end (RssAnon; VmRSS)"_s,
               u"%1 -> %2 MB; %3 -> %4 MB"_s.arg(
                   Fixed(figures.anonStartMb, 2), Fixed(figures.anonEndMb, 2),

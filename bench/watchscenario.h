@@ -11,12 +11,16 @@
 struct WatchFigures {
     std::string platform; // the Qt platform the window was shown on
     int seconds = 0;
+    double fillS = 0;    // the warm-up that filled the hex log
     std::string problem; // why there are no figures
     std::size_t readings = 0;
     double cpuMsPerReading = 0;
     double cpuPercent = 0;
     double fitFromS = 0;           // memory samples from here on make the growth
     double anonGrowthMbPerDay = 0; // RssAnon's fitted slope, extrapolated to 24 h
+    double peakGrowthMbPerDay = 0; // from the peak of the first to that of the last third
+    double peakFirstMb = 0;
+    double peakLastMb = 0;
     double anonStartMb = 0;
     double anonEndMb = 0;
     double rssStartMb = 0;

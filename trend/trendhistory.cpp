@@ -12,6 +12,22 @@ void TrendHistory::add(const TrendPoint& point) {
         m_points.remove(0, old);
 }
 
+void TrendHistory::reserveFor(qint64 intervalMs) {
+    const qsizetype kept = m_keepMs / std::max<qint64>(1, intervalMs) + 1;
+    // The points of the span plus one batch about to be dropped, and a half on top: with that
+    // much room, a list that is full at its end moves its points back to the front of the
+    // block instead of allocating a larger one.
+    const qsizetype wanted = (kept + kept / 16 + 1) * 3 / 2 + 1;
+    if (m_points.capacity() >= wanted)
+        return;
+    const qsizetype size = m_points.size();
+    m_points.reserve(wanted);
+    // Written once now rather than page by page over the first hour, so that what the watch
+    // takes is known from its start.
+    m_points.resize(wanted);
+    m_points.resize(size);
+}
+
 qsizetype TrendHistory::firstIndexFrom(qint64 fromMs) const {
     const auto it =
         std::lower_bound(m_points.cbegin(), m_points.cend(), fromMs,

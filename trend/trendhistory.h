@@ -25,6 +25,9 @@ public:
     // A point older than the newest is ignored: time only moves forward.
     void add(const TrendPoint& point);
     void clear() { m_points.clear(); }
+    // Makes room, once, for the span kept at this interval: a watch then holds its readings
+    // in one block of memory however long it runs.
+    void reserveFor(qint64 intervalMs);
 
     const QList<TrendPoint>& points() const { return m_points; }
     bool isEmpty() const { return m_points.isEmpty(); }

@@ -56,17 +56,21 @@ void TestTrendPlot::historyKeepsOnlyTheLongestSpan_data() {
     QTest::newRow("a day at 1 s") << qint64(1000) << 24 * TrendHistory::kHourMs;
 }
 
-// However long the watch runs, the history holds an hour plus the batch it drops at once.
+// However long the watch runs, the history holds an hour plus the batch it drops at once,
+// in the block it was given at the start: a long watch does not grow.
 void TestTrendPlot::historyKeepsOnlyTheLongestSpan() {
     QFETCH(qint64, intervalMs);
     QFETCH(qint64, runMs);
     TrendHistory history;
+    history.reserveFor(intervalMs);
+    const qsizetype room = history.points().capacity();
     const qsizetype hour = TrendHistory::kHourMs / intervalMs;
     qsizetype most = 0;
     for (qint64 t = 0; t <= runMs; t += intervalMs) {
         history.add({t, 20.0, 50.0});
         most = std::max(most, history.points().size());
     }
+    QCOMPARE(history.points().capacity(), room);
     QVERIFY2(most <= hour + hour / 15 + 2, qPrintable(QString::number(most)));
     QCOMPARE(history.points().constLast().atMs, runMs - runMs % intervalMs);
     QVERIFY(history.points().constFirst().atMs <= runMs - TrendHistory::kHourMs);
