@@ -2,12 +2,14 @@
 // the bench to measure from outside. It shows the window, types the sensor into the bar, opens
 // 观察, sets the interval and presses Start, then prints "watching" and keeps watching until it
 // is ended. Everything else (CPU, memory, readings) the bench reads from outside the process.
-// With --fill-log it first watches at the shortest interval until the hex log has been filled
-// eight times over, then stops, sets the interval and starts again: a full log settles to its
-// memory only after the text of removed lines has been reclaimed a few times, which at 1 s
-// takes about an hour.
+// With --fill-log-from B it first watches sensor B on the same line at the shortest interval
+// until the hex log has been filled eight times over, then stops and watches sensor A at the
+// interval: a full log settles to its memory only after the text of removed lines has been
+// reclaimed a few times, which at 1 s takes about an hour. Another sensor's readings never
+// reach A's plot (the window starts it afresh for another sensor), so the plot holds only the
+// readings at the interval, as it does for a technician who watched one sensor before this one.
 //
-//   kv-assistant-watch --port PATH --baud N --address A [--interval MS] [--fill-log]
+//   kv-assistant-watch --port PATH --baud N --address A [--interval MS] [--fill-log-from B]
 
 #include "assistantwindow/assistantlanguage.h"
 #include "assistantwindow/assistantwindow.h"
@@ -60,17 +62,13 @@ struct Arguments {
     int baud = 9600;
     int address = 1;
     int intervalMs = 1000;
-    bool fillLog = false;
+    int fillAddress = 0; // none
 };
 
 Arguments Parse(int argc, char* argv[]) {
     Arguments a;
     for (int i = 1; i < argc; ++i) {
         const std::string key = argv[i];
-        if (key == "--fill-log") {
-            a.fillLog = true;
-            continue;
-        }
         if (i + 1 >= argc)
             break;
         const char* value = argv[++i];
@@ -82,6 +80,8 @@ Arguments Parse(int argc, char* argv[]) {
             a.address = std::atoi(value);
         else if (key == "--interval")
             a.intervalMs = std::atoi(value);
+        else if (key == "--fill-log-from")
+            a.fillAddress = std::atoi(value);
     }
     return a;
 }
@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
     const Arguments arguments = Parse(argc, argv);
     if (arguments.port.isEmpty()) {
         std::fprintf(stderr, "usage: kv-assistant-watch --port PATH --baud N --address A "
-                             "[--interval MS]\n");
+                             "[--interval MS] [--fill-log-from B]\n");
         return 2;
     }
     InstallAssistantTranslations();
@@ -128,15 +128,17 @@ int main(int argc, char* argv[]) {
             return;
         fillCheck.stop();
         watch->stopButton()->click();
+        window.sensorBar()->setTarget(arguments.port, arguments.baud, arguments.address);
         announce();
     });
     QTimer::singleShot(0, &window, [&] {
-        window.sensorBar()->setTarget(arguments.port, arguments.baud, arguments.address);
         window.steps()->setCurrentWidget(watch);
-        if (!arguments.fillLog) {
+        if (arguments.fillAddress == 0) {
+            window.sensorBar()->setTarget(arguments.port, arguments.baud, arguments.address);
             announce();
             return;
         }
+        window.sensorBar()->setTarget(arguments.port, arguments.baud, arguments.fillAddress);
         if (!startWatch(static_cast<int>(Poller::kMinInterval.count()))) {
             QApplication::exit(1);
             return;

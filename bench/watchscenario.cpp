@@ -96,7 +96,7 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
 
     SensorProcess sensor;
     if (!sensor.start(o.sim, logDir + "/watch-sim.log",
-                      {"--baud", "9600", "--address", "7", "--noise-temp", "0.02", "--noise-hum",
+                      {"--baud", "9600", "--address", "7,8", "--noise-temp", "0.02", "--noise-hum",
                        "0.1", "--seed", "1"},
                       SensorProcess::ReplyTimes::Logged)) {
         figures.problem = "the simulator did not start";
@@ -111,7 +111,7 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
     ChildProcess window;
     const bool started = window.start(
         {o.assistantWatch, "--port", sensor.pty(), "--baud", "9600", "--address", "7", "--interval",
-         std::to_string(kIntervalMs), "--fill-log"},
+         std::to_string(kIntervalMs), "--fill-log-from", "8"},
         {-1, out[1], err},
         {"QT_QPA_PLATFORM=" + figures.platform, "XDG_CONFIG_HOME=" + scratch + "/watch-config"});
     ::close(out[1]);
@@ -180,8 +180,8 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
 
 void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
     table.section(u"The assistant: Watch at 1 s, 9600 baud, the plot shown (its window on %1, "
-                  u"%2 s after %3 s to settle; before that, Watch at 100 ms filled the hex log "
-                  u"eight times over, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
+                  u"%2 s after %3 s to settle; before that, Watch at 100 ms on a second sensor "
+                  u"filled the hex log eight times over, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
                       .arg(figures.seconds)
                       .arg(kWarmUpS)
                       .arg(Fixed(figures.fillS, 0)));
