@@ -31,6 +31,25 @@ int PixelsOf(const QImage& image, const QColor& colour, int left, int right, int
     return count;
 }
 
+// The last minute up to 60 s, 600 × 300, a reply missed where 3 s pass without one, rendered
+// at `dpr`; with the plot's area, in logical pixels.
+struct RenderedMinute {
+    QImage image;
+    QRectF area;
+};
+
+RenderedMinute RenderMinute(const TrendHistory& history, qreal dpr) {
+    TrendPlot plot(&history);
+    plot.resize(600, 300);
+    plot.setSpan(60 * kSecond);
+    plot.setGap(3 * kSecond);
+    plot.setNow(60 * kSecond, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
+    QImage image(plot.size() * dpr, QImage::Format_RGB32);
+    image.setDevicePixelRatio(dpr);
+    plot.render(&image);
+    return {image, plot.plotArea()};
+}
+
 } // namespace
 
 class TestTrendPlot : public QObject {
@@ -144,17 +163,7 @@ void TestTrendPlot::missedRepliesAreAGapNotALine() {
         else
             history.add({s * kSecond, 20.0 + s * 0.1, 60.0 - s * 0.2});
     }
-    TrendPlot plot(&history);
-    plot.resize(600, 300);
-    plot.setSpan(60 * kSecond);
-    plot.setGap(3 * kSecond);
-    plot.setNow(60 * kSecond, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
-
-    QImage image(plot.size() * dpr, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    plot.render(&image);
-
-    const QRectF area = plot.plotArea();
+    const auto [image, area] = RenderMinute(history, dpr);
     auto x = [&](int second) {
         return static_cast<int>((area.left() + area.width() * second / 60.0) * dpr);
     };
@@ -189,17 +198,7 @@ void TestTrendPlot::readingBeforeTheSpanIsNotDrawnAtTheEdge() {
     history.add({-kSecond, temperatureBefore, humidityBefore});
     for (int s = 0; s <= 60; ++s)
         history.add({s * kSecond, 20.0, 50.0});
-    TrendPlot plot(&history);
-    plot.resize(600, 300);
-    plot.setSpan(60 * kSecond);
-    plot.setGap(3 * kSecond);
-    plot.setNow(60 * kSecond, QDateTime(QDate(2026, 12, 17), QTime(9, 0)));
-
-    QImage image(plot.size() * dpr, QImage::Format_RGB32);
-    image.setDevicePixelRatio(dpr);
-    plot.render(&image);
-
-    const QRectF area = plot.plotArea();
+    const auto [image, area] = RenderMinute(history, dpr);
     const int left = static_cast<int>((area.left() - 4) * dpr);
     const int right = static_cast<int>((area.right() + 4) * dpr);
     const int top = static_cast<int>((area.top() - 4) * dpr);
