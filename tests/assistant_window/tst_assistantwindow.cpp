@@ -213,7 +213,9 @@ void TestAssistantWindow::calibrateASensorOffByEightTenths() {
     calibrate->temperatureReferenceField()->setText(u"25.00"_s);
     calibrate->whenStableButton()->click();
     QVERIFY(!calibrate->whenStableButton()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!calibrate->verdictLabel()->text().isEmpty(), 3 * kPatience);
+    // The steps so far name where a run that never ends stood.
+    QTRY_VERIFY2_WITH_TIMEOUT(!calibrate->verdictLabel()->text().isEmpty(),
+                              qPrintable(calibrate->steps()->toPlainText()), 3 * kPatience);
     QVERIFY2(
         calibrate->verdictLabel()->text().startsWith(u"合格"_s),
         qPrintable(calibrate->verdictLabel()->text() + u'\n' + calibrate->steps()->toPlainText()));
