@@ -3,6 +3,7 @@
 #include "assistantwindow/calibrationrun.h"
 #include "assistantwindow/countdowntext.h"
 #include "assistantwindow/messenger.h"
+#include "assistantwindow/quantitytable.h"
 #include "assistantwindow/watchsession.h"
 #include "codec/numbers.h"
 
@@ -12,7 +13,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -83,15 +83,9 @@ CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger
     m_cancel->setEnabled(false);
     m_steps->setReadOnly(true);
     m_steps->setMaximumBlockCount(500);
-    m_results->setHorizontalHeaderLabels(
-        {tr("参考值"), tr("校准前"), tr("校准后"), tr("修正值"), tr("结果")});
-    m_results->setVerticalHeaderLabels({tr("温度"), tr("湿度")});
-    m_results->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_results->setSelectionMode(QAbstractItemView::NoSelection);
-    m_results->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_results->horizontalHeader()->setStretchLastSection(true);
-    m_results->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_results->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    SetUpQuantityTable(m_results,
+                       {tr("参考值"), tr("校准前"), tr("校准后"), tr("修正值"), tr("结果")},
+                       {tr("温度"), tr("湿度")});
     QFont big = m_verdict->font();
     big.setPointSizeF(big.pointSizeF() * 1.4);
     big.setBold(true);

@@ -2,6 +2,7 @@
 
 #include "assistantwindow/countdowntext.h"
 #include "assistantwindow/messenger.h"
+#include "assistantwindow/quantitytable.h"
 #include "assistantwindow/sensorbar.h"
 #include "assistantwindow/trendplot.h"
 #include "assistantwindow/watchsession.h"
@@ -13,7 +14,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -89,15 +89,9 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
 
-    m_statistics->setHorizontalHeaderLabels(
-        {tr("平均"), tr("最小 – 最大"), tr("标准差"), tr("斜率/分钟"), tr("状态")});
-    m_statistics->setVerticalHeaderLabels({tr("温度"), tr("湿度")});
-    m_statistics->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_statistics->setSelectionMode(QAbstractItemView::NoSelection);
-    m_statistics->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_statistics->horizontalHeader()->setStretchLastSection(true);
-    m_statistics->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_statistics->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    SetUpQuantityTable(m_statistics,
+                       {tr("平均"), tr("最小 – 最大"), tr("标准差"), tr("斜率/分钟"), tr("状态")},
+                       {tr("温度"), tr("湿度")});
 
     auto* controls = new QHBoxLayout;
     controls->addWidget(new QLabel(tr("间隔")));
