@@ -135,15 +135,22 @@ QList<QPolygonF> Runs(const QList<TrendPoint>& points, const Frame& frame, const
     return runs;
 }
 
+// A run is drawn as its segments, each a line of its own: the raster engine strokes a short
+// wide line directly, while a polyline of ten minutes of noisy readings becomes one outline
+// whose filling costs several times more than the line is long.
 void DrawRuns(QPainter& p, const QList<QPolygonF>& runs, const QColor& colour) {
     p.setPen(QPen(colour, 1.6));
     p.setBrush(colour);
+    QList<QLineF> segments;
     for (const QPolygonF& run : runs) {
-        if (run.size() == 1)
+        if (run.size() == 1) {
             p.drawEllipse(run.first(), 1.6, 1.6); // a lone reading between two gaps
-        else
-            p.drawPolyline(run);
+            continue;
+        }
+        for (qsizetype i = 1; i < run.size(); ++i)
+            segments.append(QLineF(run.at(i - 1), run.at(i)));
     }
+    p.drawLines(segments);
 }
 
 QString AxisNumber(double v, double step) {
