@@ -8,8 +8,11 @@
 // reclaimed a few times, which at 1 s takes about an hour. Another sensor's readings never
 // reach A's plot (the window starts it afresh for another sensor), so the plot holds only the
 // readings at the interval, as it does for a technician who watched one sensor before this one.
+// With --heap-log FILE it writes the heap in use every second from "watching" on, as
+// "SECONDS KB" lines: the memory the window holds, which the bench cannot read from outside.
 //
 //   kv-assistant-watch --port PATH --baud N --address A [--interval MS] [--fill-log-from B]
+//                      [--heap-log FILE]
 
 #include "assistantwindow/assistantlanguage.h"
 #include "assistantwindow/assistantwindow.h"
@@ -22,6 +25,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -30,6 +35,10 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -63,6 +72,7 @@ struct Arguments {
     int address = 1;
     int intervalMs = 1000;
     int fillAddress = 0; // none
+    QString heapLog;
 };
 
 Arguments Parse(int argc, char* argv[]) {
@@ -82,8 +92,20 @@ Arguments Parse(int argc, char* argv[]) {
             a.intervalMs = std::atoi(value);
         else if (key == "--fill-log-from")
             a.fillAddress = std::atoi(value);
+        else if (key == "--heap-log")
+            a.heapLog = QString::fromLocal8Bit(value);
     }
     return a;
+}
+
+// What the heap hands out, in the arena and in blocks of their own; -1 without glibc.
+long long HeapInUseKb() {
+#ifdef __GLIBC__
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>((info.uordblks + info.hblkhd) / 1024);
+#else
+    return -1;
+#endif
 }
 
 } // namespace
@@ -97,7 +119,7 @@ int main(int argc, char* argv[]) {
     const Arguments arguments = Parse(argc, argv);
     if (arguments.port.isEmpty()) {
         std::fprintf(stderr, "usage: kv-assistant-watch --port PATH --baud N --address A "
-                             "[--interval MS] [--fill-log-from B]\n");
+                             "[--interval MS] [--fill-log-from B] [--heap-log FILE]\n");
         return 2;
     }
     InstallAssistantTranslations();
@@ -112,11 +134,25 @@ int main(int argc, char* argv[]) {
         watch->startButton()->click();
         return watch->stopButton()->isEnabled();
     };
+    QFile heapLog(arguments.heapLog);
+    QElapsedTimer sinceWatching;
+    QTimer heapSample;
+    heapSample.setInterval(1000);
+    QObject::connect(&heapSample, &QTimer::timeout, &window, [&] {
+        heapLog.write(
+            QByteArray::number(static_cast<double>(sinceWatching.elapsed()) / 1000.0, 'f', 1) +
+            ' ' + QByteArray::number(HeapInUseKb()) + '\n');
+        heapLog.flush();
+    });
     const auto announce = [&] {
         if (!startWatch(arguments.intervalMs)) {
             QApplication::exit(1);
             return;
         }
+        sinceWatching.start();
+        if (!arguments.heapLog.isEmpty() &&
+            heapLog.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            heapSample.start();
         std::printf("watching\n");
         std::fflush(stdout);
     };

@@ -32,11 +32,10 @@ constexpr double kSecondsPerDay = 24 * 3600;
 
 struct MemorySample {
     double s = 0;
-    double anonKb = 0;
-    double rssKb = 0;
+    double kb = 0;
 };
 
-// Least-squares slope of anonKb over s, in kB per second.
+// Least-squares slope of kb over s, in kB per second.
 double SlopeKbPerS(const std::vector<MemorySample>& samples) {
     if (samples.size() < 2)
         return 0;
@@ -44,22 +43,22 @@ double SlopeKbPerS(const std::vector<MemorySample>& samples) {
     double meanKb = 0;
     for (const MemorySample& m : samples) {
         meanS += m.s;
-        meanKb += m.anonKb;
+        meanKb += m.kb;
     }
     meanS /= static_cast<double>(samples.size());
     meanKb /= static_cast<double>(samples.size());
     double num = 0;
     double den = 0;
     for (const MemorySample& m : samples) {
-        num += (m.s - meanS) * (m.anonKb - meanKb);
+        num += (m.s - meanS) * (m.kb - meanKb);
         den += (m.s - meanS) * (m.s - meanS);
     }
     return den > 0 ? num / den : 0;
 }
 
-// The highest anonKb of the first and of the last third of the samples, with the growth
-// between them in kB per second. A leak lifts every peak; memory that is reclaimed in batches
-// (the hex log's text) rises between its drops and leaves the peaks where they were.
+// The highest kb of the first and of the last third of the samples, with the growth between
+// them in kB per second. A leak lifts every peak; memory that is reclaimed in batches (the hex
+// log's text) rises between its drops and leaves the peaks where they were.
 struct PeakGrowth {
     double firstKb = 0;
     double lastKb = 0;
@@ -74,8 +73,8 @@ PeakGrowth PeakGrowthOf(const std::vector<MemorySample>& samples) {
     const auto peak = [](auto from, auto to) {
         return std::max_element(
                    from, to,
-                   [](const MemorySample& a, const MemorySample& b) { return a.anonKb < b.anonKb; })
-            ->anonKb;
+                   [](const MemorySample& a, const MemorySample& b) { return a.kb < b.kb; })
+            ->kb;
     };
     growth.firstKb = peak(samples.begin(), samples.begin() + static_cast<long>(third));
     growth.lastKb = peak(samples.end() - static_cast<long>(third), samples.end());
@@ -83,6 +82,28 @@ PeakGrowth PeakGrowthOf(const std::vector<MemorySample>& samples) {
     const double apartS = samples[samples.size() - 1 - third / 2].s - samples[third / 2].s;
     growth.kbPerS = apartS > 0 ? (growth.lastKb - growth.firstKb) / apartS : 0;
     return growth;
+}
+
+std::vector<MemorySample> From(const std::vector<MemorySample>& samples, double fromS) {
+    std::vector<MemorySample> from;
+    std::copy_if(samples.begin(), samples.end(), std::back_inserter(from),
+                 [&](const MemorySample& m) { return m.s >= fromS; });
+    return from;
+}
+
+// The heap in use as the window wrote it each second from "watching" on, moved to the
+// measurement's time axis, which starts kWarmUpS later, and cut at its end.
+std::vector<MemorySample> HeapSamples(const std::string& path, double untilS) {
+    std::vector<MemorySample> samples;
+    std::ifstream in(path);
+    double s = 0;
+    double kb = 0;
+    while (in >> s >> kb) {
+        s -= kWarmUpS;
+        if (s >= 0 && s <= untilS && kb >= 0)
+            samples.push_back({s, kb});
+    }
+    return samples;
 }
 
 } // namespace
@@ -108,10 +129,11 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
         return figures;
     }
     const int err = CreateForWriting(logDir + "/watch-window.err");
+    const std::string heapLog = logDir + "/watch-heap.txt";
     ChildProcess window;
     const bool started = window.start(
         {o.assistantWatch, "--port", sensor.pty(), "--baud", "9600", "--address", "7", "--interval",
-         std::to_string(kIntervalMs), "--fill-log-from", "8"},
+         std::to_string(kIntervalMs), "--fill-log-from", "8", "--heap-log", heapLog},
         {-1, out[1], err},
         {"QT_QPA_PLATFORM=" + figures.platform, "XDG_CONFIG_HOME=" + scratch + "/watch-config"});
     ::close(out[1]);
@@ -131,17 +153,21 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
     const std::int64_t t0 = MonotonicNs();
     const std::int64_t cpu0 = ClockNs(clock);
     std::vector<MemorySample> samples;
+    double rssStartKb = 0;
+    double rssEndKb = 0;
     std::ofstream memoryLog(logDir + "/watch-memory.txt");
     memoryLog << "# s RssAnon_kB VmRSS_kB, from " << kWarmUpS << " s after Start\n";
     for (int s = 0;; s += kSampleS) {
         const std::int64_t until = t0 + std::int64_t{s} * 1'000'000'000;
         std::this_thread::sleep_for(
             std::chrono::nanoseconds(std::max<std::int64_t>(0, until - MonotonicNs())));
-        MemorySample m{static_cast<double>(s),
-                       static_cast<double>(StatusKbOf(window.pid(), "RssAnon")),
-                       static_cast<double>(StatusKbOf(window.pid(), "VmRSS"))};
+        const MemorySample m{static_cast<double>(s),
+                             static_cast<double>(StatusKbOf(window.pid(), "RssAnon"))};
+        const auto rssKb = static_cast<double>(StatusKbOf(window.pid(), "VmRSS"));
         samples.push_back(m);
-        memoryLog << m.s << ' ' << m.anonKb << ' ' << m.rssKb << '\n';
+        rssStartKb = s == 0 ? rssKb : rssStartKb;
+        rssEndKb = rssKb;
+        memoryLog << m.s << ' ' << m.kb << ' ' << rssKb << '\n';
         if (s >= seconds)
             break;
     }
@@ -163,25 +189,27 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
 
     // The first quarter still holds the heap's growing into its working size.
     figures.fitFromS = std::max(kSampleS, seconds / 4 / kSampleS * kSampleS);
-    std::vector<MemorySample> fitted;
-    std::copy_if(samples.begin(), samples.end(), std::back_inserter(fitted),
-                 [&](const MemorySample& m) { return m.s >= figures.fitFromS; });
+    const std::vector<MemorySample> fitted = From(samples, figures.fitFromS);
     figures.anonGrowthMbPerDay = SlopeKbPerS(fitted) * kSecondsPerDay / 1024.0;
-    const PeakGrowth peaks = PeakGrowthOf(fitted);
-    figures.peakGrowthMbPerDay = peaks.kbPerS * kSecondsPerDay / 1024.0;
-    figures.peakFirstMb = peaks.firstKb / 1024.0;
-    figures.peakLastMb = peaks.lastKb / 1024.0;
-    figures.anonStartMb = samples.front().anonKb / 1024.0;
-    figures.anonEndMb = samples.back().anonKb / 1024.0;
-    figures.rssStartMb = samples.front().rssKb / 1024.0;
-    figures.rssEndMb = samples.back().rssKb / 1024.0;
+    const PeakGrowth anonPeaks = PeakGrowthOf(fitted);
+    figures.anonPeaks = {anonPeaks.firstKb / 1024.0, anonPeaks.lastKb / 1024.0,
+                         anonPeaks.kbPerS * kSecondsPerDay / 1024.0};
+    const PeakGrowth heapPeaks =
+        PeakGrowthOf(From(HeapSamples(heapLog, seconds), figures.fitFromS));
+    figures.heapPeaks = {heapPeaks.firstKb / 1024.0, heapPeaks.lastKb / 1024.0,
+                         heapPeaks.kbPerS * kSecondsPerDay / 1024.0};
+    figures.anonStartMb = samples.front().kb / 1024.0;
+    figures.anonEndMb = samples.back().kb / 1024.0;
+    figures.rssStartMb = rssStartKb / 1024.0;
+    figures.rssEndMb = rssEndKb / 1024.0;
     return figures;
 }
 
 void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
     table.section(u"The assistant: Watch at 1 s, 9600 baud, the plot shown (its window on %1, "
                   u"%2 s after %3 s to settle; before that, Watch at 100 ms on a second sensor "
-                  u"filled the hex log eight times over, in %4 s)"_s.arg(QString::fromStdString(figures.platform))
+                  u"filled the hex log eight times over, in %4 s)"_s
+                      .arg(QString::fromStdString(figures.platform))
                       .arg(figures.seconds)
                       .arg(kWarmUpS)
                       .arg(Fixed(figures.fillS, 0)));
@@ -197,15 +225,22 @@ void AddWatchRows(FigureTable& table, const WatchFigures& figures) {
                      u"< %1 % at 1 Hz"_s.arg(Fixed(kCpuLimitPercent, 0)),
                      figures.readings > 0 && figures.cpuPercent < kCpuLimitPercent);
     // The hex log is at its steady size before the measurement and the plot's hour has its
-    // memory from the start; the log's text is still reclaimed in batches some minutes apart,
-    // so the growth is judged by the peaks, which a leak would lift.
-    table.addChecked(u"memory growth extrapolated to 24 h (RssAnon's peaks, the first and the "
-                     u"last third from %1 s)"_s.arg(Fixed(figures.fitFromS, 0)),
-                     u"%1 MB (peaks %2 -> %3 MB)"_s.arg(Fixed(figures.peakGrowthMbPerDay, 2),
-                                                        Fixed(figures.peakFirstMb, 2),
-                                                        Fixed(figures.peakLastMb, 2)),
+    // memory from the start. The log's text is still reclaimed in batches some minutes apart,
+    // so growth is judged by the peaks, which a leak would lift. It is judged on the heap in
+    // use: RssAnon also moves by a few hundred kB whenever glibc hands freed pages back to the
+    // system or takes them again, and over ten minutes extrapolated to a day one such step
+    // reads as tens of MB.
+    const auto peaks = [](const WatchFigures::Peaks& p) {
+        return u"%1 MB (peaks %2 -> %3 MB)"_s.arg(Fixed(p.growthMbPerDay, 2), Fixed(p.firstMb, 2),
+                                                  Fixed(p.lastMb, 2));
+    };
+    const bool heapRead = figures.heapPeaks.firstMb > 0;
+    table.addChecked(u"memory growth extrapolated to 24 h (the heap in use, its peaks in the "
+                     u"first and the last third from %1 s)"_s.arg(Fixed(figures.fitFromS, 0)),
+                     heapRead ? peaks(figures.heapPeaks) : u"not read"_s,
                      u"< %1 MB"_s.arg(Fixed(kGrowthLimitMb, 0)),
-                     figures.peakGrowthMbPerDay < kGrowthLimitMb);
+                     heapRead && figures.heapPeaks.growthMbPerDay < kGrowthLimitMb);
+    table.add(u"the same from RssAnon's peaks"_s, peaks(figures.anonPeaks), u"-"_s, u"info"_s);
     table.add(
         u"a straight line through RssAnon from %1 s, extrapolated to 24 h; per reading"_s.arg(
             Fixed(figures.fitFromS, 0)),

@@ -9,6 +9,14 @@
 // kv-assistant-watch and measured from outside its process: CPU per reading and memory over
 // the seconds asked for.
 struct WatchFigures {
+    // The highest memory of the first and of the last third of the samples, and the growth
+    // between them extrapolated to 24 h.
+    struct Peaks {
+        double firstMb = 0;
+        double lastMb = 0;
+        double growthMbPerDay = 0;
+    };
+
     std::string platform; // the Qt platform the window was shown on
     int seconds = 0;
     double fillS = 0;    // the warm-up that filled the hex log
@@ -18,9 +26,8 @@ struct WatchFigures {
     double cpuPercent = 0;
     double fitFromS = 0;           // memory samples from here on make the growth
     double anonGrowthMbPerDay = 0; // RssAnon's fitted slope, extrapolated to 24 h
-    double peakGrowthMbPerDay = 0; // from the peak of the first to that of the last third
-    double peakFirstMb = 0;
-    double peakLastMb = 0;
+    Peaks anonPeaks;               // RssAnon, read from outside
+    Peaks heapPeaks;               // the heap in use, as the window wrote it
     double anonStartMb = 0;
     double anonEndMb = 0;
     double rssStartMb = 0;
