@@ -1,5 +1,6 @@
 #include "assistantwindow/hexlog.h"
 
+#include <QFontDatabase>
 #include <QTime>
 
 using namespace Qt::StringLiterals;
@@ -17,9 +18,10 @@ HexLog::HexLog(QWidget* parent) : QPlainTextEdit(parent) {
     setReadOnly(true);
     setMaximumBlockCount(kKeptLines);
     setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(u"monospace"_s);
-    mono.setStyleHint(QFont::Monospace);
-    setFont(mono);
+    // The desktop's fixed-pitch face (Courier New on Windows), so that the bytes of frames
+    // line up in columns: "monospace" is a name only fontconfig knows, and under Wine it came
+    // out as a proportional face.
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setAccessibleName(tr("收发报文"));
 }
 
