@@ -11,9 +11,13 @@
 #include "tests/assistant_window/recordingmessenger.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
+#include <QFontInfo>
 #include <QImageWriter>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,7 +29,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdlib>
 #include <memory>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -33,6 +39,29 @@ namespace {
 
 constexpr int kPatience = 60000;       // ms: Wine under a loaded machine
 constexpr int kWineExtraWaitMs = 2000; // ms: see where Find starts
+
+// Selects the number of a spin box and types another, as a technician does.
+void Type(QAbstractSpinBox* field, const QString& number) {
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, number);
+}
+
+// How many pixel columns of the edit field carry ink, as Windows drew it: a value drawn outside
+// the field, or not at all, leaves none; a text cursor alone leaves one.
+int InkColumns(QLineEdit* edit) {
+    const QImage image = edit->grab().toImage();
+    const int base = qGray(edit->palette().color(QPalette::Base).rgb());
+    int columns = 0;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (std::abs(qGray(image.pixel(x, y)) - base) > 64) {
+                ++columns;
+                break;
+            }
+        }
+    }
+    return columns;
+}
 
 } // namespace
 
@@ -96,7 +125,8 @@ void TestAssistantWindowsEndToEnd::findLocatesTheSensorAt4800() {
     // Wine, with the helpers that carry its serial events, takes tens of milliseconds more than
     // Windows to report a reply, and a loaded machine adds more: more than the adapter latency
     // in a probe's timeout. The wait the window offers for slow lines covers it.
-    m_window->sensorBar()->extraWaitField()->setValue(kWineExtraWaitMs);
+    Type(m_window->sensorBar()->extraWaitField(), QString::number(kWineExtraWaitMs));
+    QCOMPARE(m_window->sensorBar()->extraWaitField()->value(), kWineExtraWaitMs);
     find->startButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
     const QString log = m_window->hexLog()->toPlainText();
@@ -114,8 +144,10 @@ void TestAssistantWindowsEndToEnd::findLocatesTheSensorAt4800() {
 void TestAssistantWindowsEndToEnd::watchShowsReadings() {
     m_window->steps()->setCurrentIndex(1);
     WatchPage* watch = m_window->watchPage();
-    watch->windowField()->setValue(5);
-    watch->intervalField()->setValue(500);
+    Type(watch->windowField(), u"5"_s);
+    Type(watch->intervalField(), u"500"_s);
+    QCOMPARE(watch->windowField()->value(), 5);
+    QCOMPARE(watch->intervalField()->value(), 500);
     watch->startButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(watch->temperatureLabel()->text(), u"25.00 °C"_s, kPatience);
     QCOMPARE(watch->humidityLabel()->text(), u"60.00 %RH"_s);
@@ -125,6 +157,31 @@ void TestAssistantWindowsEndToEnd::watchShowsReadings() {
     QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->polls() >= 3, kPatience);
     QVERIFY(m_messenger->warned.isEmpty());
     shoot(u"assistant-windows-watch.png"_s);
+    // Every field the technician types into shows its value on the screen, not only holds it.
+    // Under Wine the line edits once drew their text outside the field, through a stand-in for
+    // Windows' dialog font, while a value with a Chinese character in it, drawn in another font,
+    // showed.
+    SensorBar* sensor = m_window->sensorBar();
+    const QList<std::pair<QWidget*, QString>> fields{
+        {sensor->portField(), u"COM1"_s},
+        {sensor->addressField(), u"7"_s},
+        {sensor->extraWaitField(), u"2000 ms"_s},
+        {watch->intervalField(), u"500 ms"_s},
+        {watch->windowField(), u"5 秒"_s},
+        {watch->temperatureSpreadField(), u"0.10 °C"_s},
+        {watch->humiditySpreadField(), u"0.50 %RH"_s},
+    };
+    for (const auto& [field, shown] : fields) {
+        auto* edit = field->findChild<QLineEdit*>();
+        QVERIFY(edit);
+        QCOMPARE(edit->displayText(), shown);
+        const int ink = InkColumns(edit);
+        const int advance = edit->fontMetrics().horizontalAdvance(shown);
+        const QString seen = u"%1 drawn in %2 of its %3 pixel columns, font %4"_s.arg(
+            shown, QString::number(ink), QString::number(advance),
+            QFontInfo(edit->font()).family());
+        QVERIFY2(ink >= advance / 2, qPrintable(seen));
+    }
     watch->stopButton()->click();
 }
 
