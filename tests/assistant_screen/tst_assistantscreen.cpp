@@ -9,8 +9,8 @@
 #include "assistantwindow/sensorbar.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
-#include "tests/assistant_window/recordingmessenger.h"
 #include "tests/assistant_support/simsensor.h"
+#include "tests/assistant_window/recordingmessenger.h"
 #include "tests/support/desktop.h"
 
 #include <QAbstractButton>

@@ -14,8 +14,8 @@
 #include "assistantwindow/trendplot.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
-#include "tests/assistant_window/recordingmessenger.h"
 #include "tests/assistant_support/simsensor.h"
+#include "tests/assistant_window/recordingmessenger.h"
 
 #include <QAbstractButton>
 #include <QApplication>
