@@ -153,6 +153,37 @@ void DrawRuns(QPainter& p, const QList<QPolygonF>& runs, const QColor& colour) {
     p.drawLines(segments);
 }
 
+// The grid's colour laid over the base: opaque, so that a grid line is a plain fill. The raster
+// engine blends a translucent line that is taller than about a hundred pixels on its thread
+// pool, a hand-over per few rows, and on a watch at 1 s the time grid's hand-overs were most
+// of what a repaint of the plot cost.
+QColor GridColour(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    constexpr float kInk = 0.18f;
+    const auto mix = [](float b, float t) { return b + (t - b) * kInk; };
+    return QColor::fromRgbF(mix(base.redF(), text.redF()), mix(base.greenF(), text.greenF()),
+                            mix(base.blueF(), text.blueF()));
+}
+
+// Grid lines one pixel wide on whole pixels, filled rather than stroked.
+void FillVertical(QPainter& p, double x, double top, double bottom, const QColor& colour) {
+    p.fillRect(QRectF(std::floor(x), std::floor(top), 1, std::floor(bottom) - std::floor(top) + 1),
+               colour);
+}
+
+void FillHorizontal(QPainter& p, double y, double left, double right, const QColor& colour) {
+    p.fillRect(QRectF(std::floor(left), std::floor(y), std::floor(right) - std::floor(left) + 1, 1),
+               colour);
+}
+
+void FillFrame(QPainter& p, const QRectF& area, const QColor& colour) {
+    FillHorizontal(p, area.top(), area.left(), area.right(), colour);
+    FillHorizontal(p, area.bottom(), area.left(), area.right(), colour);
+    FillVertical(p, area.left(), area.top(), area.bottom(), colour);
+    FillVertical(p, area.right(), area.top(), area.bottom(), colour);
+}
+
 QString AxisNumber(double v, double step) {
     const int decimals = step >= 1.0 ? 0 : (step >= 0.1 ? 1 : 2);
     return QString::number(v, 'f', decimals);
@@ -224,16 +255,12 @@ void TrendPlot::drawBackground(QPainter& p, const QRectF& area, const PlotScale&
     const int labelWidth = this->labelWidth();
     p.fillRect(rect(), palette().base());
 
-    QColor grid = palette().color(QPalette::Text);
-    grid.setAlphaF(0.18f);
+    const QColor grid = GridColour(palette());
 
     // Value grid and labels: the temperature's ticks on the left lines the grid; the
     // humidity's on the right are placed at their own heights.
-    p.setPen(QPen(grid, 1));
-    for (const double tick : temperature.ticks) {
-        const double y = Frame::y(area, temperature, tick);
-        p.drawLine(QPointF(area.left(), y), QPointF(area.right(), y));
-    }
+    for (const double tick : temperature.ticks)
+        FillHorizontal(p, Frame::y(area, temperature, tick), area.left(), area.right(), grid);
     p.setPen(temperatureColour());
     for (const double tick : temperature.ticks) {
         const double y = Frame::y(area, temperature, tick);
@@ -275,12 +302,11 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     const PlotScale humidity = ScaleFor(points, HumidityOf, 40, 60, 2.0);
 
     const QColor text = palette().color(QPalette::Text);
-    QColor grid = text;
-    grid.setAlphaF(0.18f);
+    const QColor grid = GridColour(palette());
 
-    // The background changes only when an axis's range does; its antialiased grid lines and
-    // labels are most of what a reading would otherwise cost to draw. A fractional scale
-    // would not copy pixel for pixel, and is drawn directly.
+    // The background changes only when an axis's range does; its labels are much of what a
+    // reading would otherwise cost to draw. A fractional scale would not copy pixel for pixel,
+    // and is drawn directly.
     const qreal ratio = devicePixelRatioF();
     if (ratio == std::round(ratio)) {
         const BackgroundKey key{size(),
@@ -321,8 +347,7 @@ void TrendPlot::paintEvent(QPaintEvent*) {
         for (; tickClock <= clockNow; tickClock += step) {
             const qint64 at = m_nowMs - (clockNow - tickClock);
             const double x = frame.x(at);
-            p.setPen(QPen(grid, 1));
-            p.drawLine(QPointF(x, area.top()), QPointF(x, area.bottom()));
+            FillVertical(p, x, area.top(), area.bottom(), grid);
             const QString label = m_clock.addMSecs(-(clockNow - tickClock)).toString(format);
             const double w = fm.horizontalAdvance(label);
             if (x - w / 2 < area.left() - labelWidth || x + w / 2 > area.right() + labelWidth)
@@ -339,9 +364,7 @@ void TrendPlot::paintEvent(QPaintEvent*) {
     DrawRuns(p, Runs(points, frame, temperature, TemperatureOf, m_gapMs), temperatureColour());
     p.restore();
 
-    p.setPen(QPen(grid, 1));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(area);
+    FillFrame(p, area, grid);
     if (points.isEmpty()) {
         p.setPen(text);
         p.drawText(area, Qt::AlignCenter, tr("尚无读数"));
