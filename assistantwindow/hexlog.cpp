@@ -12,6 +12,11 @@ namespace {
 // blocks of its own, and the memory of a long watch swings by a megabyte and more.
 constexpr int kKeptLines = 1000;
 
+// A request and its reply come a few milliseconds apart, and a sweep sends hundreds of frames
+// a second. Lines added together cost one layout and one repaint of the log; a line a tenth
+// of a second late is not late for the eye.
+constexpr int kGatherMs = 100;
+
 } // namespace
 
 HexLog::HexLog(QWidget* parent) : QPlainTextEdit(parent) {
@@ -23,6 +28,9 @@ HexLog::HexLog(QWidget* parent) : QPlainTextEdit(parent) {
     // out as a proportional face.
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setAccessibleName(tr("收发报文"));
+    m_gathering.setSingleShot(true);
+    m_gathering.setInterval(kGatherMs);
+    connect(&m_gathering, &QTimer::timeout, this, &HexLog::showGathered);
 }
 
 void HexLog::addSent(const QString& port, const QByteArray& bytes) {
@@ -34,6 +42,13 @@ void HexLog::addReceived(const QString& port, const QByteArray& bytes) {
 }
 
 void HexLog::add(const QString& port, const QString& arrow, const QByteArray& bytes) {
-    appendPlainText(QTime::currentTime().toString(u"HH:mm:ss.zzz"_s) + u' ' + port + u' ' + arrow +
-                    u' ' + QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    m_gathered.append(QTime::currentTime().toString(u"HH:mm:ss.zzz"_s) + u' ' + port + u' ' +
+                      arrow + u' ' + QString::fromLatin1(bytes.toHex(' ').toUpper()));
+    if (!m_gathering.isActive())
+        m_gathering.start();
+}
+
+void HexLog::showGathered() {
+    appendPlainText(m_gathered.join(u'\n'));
+    m_gathered.clear();
 }

@@ -155,7 +155,7 @@ void TestAssistantWindow::watchShowsReadingsAndMissedReplies() {
     watch->startButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(watch->temperatureLabel()->text(), u"23.45 °C"_s, kPatience);
     QCOMPARE(watch->humidityLabel()->text(), u"56.70 %RH"_s);
-    QVERIFY(m_window->hexLog()->toPlainText().contains(u"COM1 → 07 03 00 00 00 05"_s));
+    QTRY_VERIFY(m_window->hexLog()->toPlainText().contains(u"COM1 → 07 03 00 00 00 05"_s));
     // A steady sensor settles once the window is covered.
     QTRY_COMPARE_WITH_TIMEOUT(watch->stableLabel()->text(), u"稳定"_s, kPatience);
     QVERIFY(!watch->plot()->grab().isNull());

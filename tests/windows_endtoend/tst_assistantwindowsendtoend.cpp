@@ -151,11 +151,12 @@ void TestAssistantWindowsEndToEnd::watchShowsReadings() {
     watch->startButton()->click();
     QTRY_COMPARE_WITH_TIMEOUT(watch->temperatureLabel()->text(), u"25.00 °C"_s, kPatience);
     QCOMPARE(watch->humidityLabel()->text(), u"60.00 %RH"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->polls() >= 3, kPatience);
+    // The log shows its lines a moment after their frames; the first reading's are in by now.
     const QString log = m_window->hexLog()->toPlainText();
     QVERIFY2(log.contains(u"COM1 → 07 03 00 00 00 05"_s) &&
                  log.contains(u"COM1 ← 07 03 0A 09 C4 17 70"_s),
              qPrintable(log.right(400)));
-    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->polls() >= 3, kPatience);
     QVERIFY(m_messenger->warned.isEmpty());
     shoot(u"assistant-windows-watch.png"_s);
     // Every field the technician types into shows its value on the screen, not only holds it.
