@@ -137,7 +137,7 @@ QList<QPolygonF> Runs(const QList<TrendPoint>& points, const Frame& frame, const
 
 // A run is drawn as its segments, each a line of its own: the raster engine strokes a short
 // wide line directly, while a polyline of ten minutes of noisy readings becomes one outline
-// whose filling costs several times more than the line is long.
+// whose filling cost grows faster than the line's length.
 void DrawRuns(QPainter& p, const QList<QPolygonF>& runs, const QColor& colour) {
     p.setPen(QPen(colour, 1.6));
     p.setBrush(colour);
