@@ -3,7 +3,6 @@
 #include "assistantwindow/plotscale.h"
 
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -21,7 +20,6 @@ std::optional<double> HumidityOf(const TrendPoint& p) {
     return p.humidity;
 }
 
-// The range of one quantity over the points, or a default when none was read.
 // The value a line joining `before` and `after` has at `atMs`, when the two are joined at all.
 std::optional<double> Between(std::optional<double> before, qint64 beforeMs,
                               std::optional<double> after, qint64 afterMs, qint64 atMs,

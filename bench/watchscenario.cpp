@@ -165,7 +165,8 @@ WatchFigures MeasureWatch(const Options& o, const std::string& scratch, const st
                              static_cast<double>(StatusKbOf(window.pid(), "RssAnon"))};
         const auto rssKb = static_cast<double>(StatusKbOf(window.pid(), "VmRSS"));
         samples.push_back(m);
-        rssStartKb = s == 0 ? rssKb : rssStartKb;
+        if (s == 0)
+            rssStartKb = rssKb;
         rssEndKb = rssKb;
         memoryLog << m.s << ' ' << m.kb << ' ' << rssKb << '\n';
         if (s >= seconds)
