@@ -1,35 +1,10 @@
 #include "records/readinglog.h"
 
+#include "records/csvtext.h"
+
 #include <QFileInfo>
 #include <QStringList>
 #include <cstdio>
-
-namespace {
-
-QString Field(const QString& text) {
-    // A port path with a comma or a quote must not split the row.
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')))
-        return text;
-    QString quoted = text;
-    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
-
-} // namespace
-
-QString IsoTimeWithOffset(const QDateTime& time) {
-    // Written out by hand: Qt's ISO format gives "Z" for UTC and nothing for a time without a
-    // zone, and every row must carry its offset. The time keeps its own offset (local time
-    // for the log's readings).
-    const int offset = time.offsetFromUtc();
-    const int magnitude = offset < 0 ? -offset : offset;
-    const QLatin1Char sign(offset < 0 ? '-' : '+');
-    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + sign +
-           QStringLiteral("%1:%2")
-               .arg(magnitude / 3600, 2, 10, QLatin1Char('0'))
-               .arg((magnitude % 3600) / 60, 2, 10, QLatin1Char('0'));
-}
 
 QString ReadingLogHeader() {
     return QStringLiteral("time,port,baud,address,temperature,humidity,temperature offset,"
@@ -38,7 +13,7 @@ QString ReadingLogHeader() {
 
 QString ReadingLogLine(const LogRow& row) {
     QStringList fields;
-    fields << IsoTimeWithOffset(row.reading.time) << Field(row.port)
+    fields << IsoTimeWithOffset(row.reading.time) << CsvField(row.port)
            << QString::number(row.reading.baud) << QString::number(row.reading.address);
     if (const auto& r = row.reading.reading) {
         fields << HundredthsText(r->temperature) << HundredthsText(r->humidity)

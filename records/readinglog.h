@@ -14,9 +14,6 @@ struct LogRow {
     PolledReading reading;
 };
 
-// ISO 8601 local time with milliseconds and the UTC offset: 2026-12-17T09:15:02.123+08:00.
-QString IsoTimeWithOffset(const QDateTime& time);
-
 // The header row and one data row, each without the line end. Numbers with '.' and fields
 // separated by ',' whatever the locale; the value fields are empty when there is no reading.
 QString ReadingLogHeader();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "calibration/quantity.h"
 #include "calibration/sample.h"
 
 #include <QList>
@@ -11,8 +12,6 @@ struct TrendPoint {
     std::optional<double> temperature;
     std::optional<double> humidity;
 };
-
-enum class Quantity { Temperature, Humidity };
 
 // The readings of the last keepMs (the plot's longest span), in time order. Older points are
 // dropped as new ones come, so memory stays bounded however long the watch runs.

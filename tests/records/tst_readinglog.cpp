@@ -1,6 +1,7 @@
 // The reading log: its rows as text (time with offset, '.' and ',' in every locale, status
 // texts) and its file (header, each row on disk at once, no overwrite unless told).
 
+#include "records/csvtext.h"
 #include "records/readinglog.h"
 
 #include <QDir>
