@@ -1,12 +1,18 @@
 #include "assistant/commandline.h"
 
+#include "sensorlink/baudrates.h"
+
 #include <QCommandLineParser>
 #include <QLocale>
-#include <cstring>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string_view>
+#include <vector>
 
 namespace {
 
-const QList<int> kRates = {2400, 4800, 9600, 19200};
+constexpr std::array<std::string_view, 3> kCommands = {"find", "log", "help"};
 
 const QCommandLineOption kPortOption(QStringLiteral("port"),
                                      QStringLiteral("COMn or a device path"),
@@ -28,9 +34,18 @@ std::optional<int> WholeNumber(const QString& text, int low, int high) {
 
 std::optional<int> Rate(const QString& text) {
     const auto rate = WholeNumber(text, 1, 1'000'000);
-    if (!rate || !kRates.contains(*rate))
+    if (!rate || !kSensorBaudRates.contains(*rate))
         return std::nullopt;
     return rate;
+}
+
+// "2400, 4800, 9600 or 19200".
+QString RatesText() {
+    QStringList rates;
+    for (int rate : kSensorBaudRates)
+        rates << QString::number(rate);
+    const QString last = rates.takeLast();
+    return rates.join(QStringLiteral(", ")) + QStringLiteral(" or ") + last;
 }
 
 ParsedCommand Error(const QString& text) {
@@ -80,8 +95,7 @@ ParsedCommand ParseFind(const QStringList& arguments) {
     for (const QString& text : parser.values(kBaudOption)) {
         const auto rate = Rate(text);
         if (!rate)
-            return Error(
-                QStringLiteral("--baud takes 2400, 4800, 9600 or 19200, not %1").arg(text));
+            return Error(QStringLiteral("--baud takes %1, not %2").arg(RatesText(), text));
         if (!command.find.rates.contains(*rate))
             command.find.rates.append(*rate);
     }
@@ -124,8 +138,8 @@ ParsedCommand ParseLog(const QStringList& arguments) {
     log.port = parser.value(kPortOption);
     const auto rate = Rate(parser.value(kBaudOption));
     if (!rate)
-        return Error(QStringLiteral("--baud takes 2400, 4800, 9600 or 19200, not %1")
-                         .arg(parser.value(kBaudOption)));
+        return Error(
+            QStringLiteral("--baud takes %1, not %2").arg(RatesText(), parser.value(kBaudOption)));
     log.baud = *rate;
     const auto a = WholeNumber(parser.value(address), 1, 247);
     if (!a)
@@ -142,10 +156,13 @@ ParsedCommand ParseLog(const QStringList& arguments) {
         bool ok = false;
         // Read in the C locale: a script's "1.5" must mean the same on every machine.
         const double seconds = QLocale::c().toDouble(parser.value(duration), &ok);
-        if (!ok || !(seconds > 0.0) || seconds > 10.0 * 365 * 86400)
-            return Error(QStringLiteral("--duration takes a number of seconds above 0, not %1")
+        // Whole milliseconds; "inf" and "nan" read as numbers and fail the range.
+        const double ms = ok ? std::round(seconds * 1000.0) : 0.0;
+        if (!ok || !(ms >= 1.0) || ms > static_cast<double>(kMaxLogDuration.count()))
+            return Error(QStringLiteral("--duration takes 0.001 to %1 seconds (ten years), not %2")
+                             .arg(kMaxLogDuration.count() / 1000)
                              .arg(parser.value(duration)));
-        log.duration = std::chrono::milliseconds{static_cast<qint64>(seconds * 1000.0 + 0.5)};
+        log.duration = std::chrono::milliseconds{static_cast<qint64>(ms)};
     }
     log.out = parser.value(out);
     if (log.out.isEmpty())
@@ -156,6 +173,66 @@ ParsedCommand ParseLog(const QStringList& arguments) {
         return Error(error);
     log.extraWait = *extra;
     return command;
+}
+
+// Optimal string alignment distance: a letter left out, added, changed or two swapped each
+// count one, so "lgo", "fnd" and "hepl" are each one away from a command.
+qsizetype TypingDistance(const QString& a, const QString& b) {
+    const qsizetype n = a.size();
+    const qsizetype m = b.size();
+    std::vector<std::vector<qsizetype>> d(static_cast<size_t>(n + 1),
+                                          std::vector<qsizetype>(static_cast<size_t>(m + 1)));
+    auto at = [&d](qsizetype i, qsizetype j) -> qsizetype& {
+        return d[static_cast<size_t>(i)][static_cast<size_t>(j)];
+    };
+    for (qsizetype i = 0; i <= n; ++i)
+        at(i, 0) = i;
+    for (qsizetype j = 0; j <= m; ++j)
+        at(0, j) = j;
+    for (qsizetype i = 1; i <= n; ++i) {
+        for (qsizetype j = 1; j <= m; ++j) {
+            const qsizetype change = a.at(i - 1) == b.at(j - 1) ? 0 : 1;
+            at(i, j) = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + change});
+            if (i > 1 && j > 1 && a.at(i - 1) == b.at(j - 2) && a.at(i - 2) == b.at(j - 1))
+                at(i, j) = std::min(at(i, j), at(i - 2, j - 2) + 1);
+        }
+    }
+    return at(n, m);
+}
+
+// The command a mistyped word most likely meant: the same letters in another case, or one
+// slip away. Empty when none is that close.
+QString ClosestCommand(const QString& word) {
+    const QString lower = word.toLower();
+    for (std::string_view command : kCommands) {
+        const QString name = QString::fromLatin1(command.data(), qsizetype(command.size()));
+        if (TypingDistance(lower, name) <= 1)
+            return name;
+    }
+    return {};
+}
+
+// Qt's own options for a window (QGuiApplication, QApplication and the X11 plugin), with one
+// dash or two. Started with only these, the program is the window, as with no argument.
+bool IsWindowFlag(std::string_view name) {
+    for (std::string_view flag :
+         {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"})
+        if (name == flag)
+            return true;
+    for (std::string_view withValue : {"style=", "stylesheet=", "qmljsdebugger="})
+        if (name.substr(0, withValue.size()) == withValue)
+            return true;
+    return false;
+}
+
+bool IsWindowOptionWithValue(std::string_view name) {
+    for (std::string_view option :
+         {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+          "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display", "geometry",
+          "title", "icon", "name", "visual"})
+        if (name == option)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -174,33 +251,53 @@ ParsedCommand ParseCommandLine(const QStringList& arguments) {
     }
     if (subcommand.isEmpty())
         return Error(QStringLiteral("no command given"));
+    const QString closest = ClosestCommand(subcommand);
+    if (!closest.isEmpty())
+        return Error(
+            QStringLiteral("unknown command: %1 (did you mean %2?)").arg(subcommand, closest));
     return Error(QStringLiteral("unknown command: %1").arg(subcommand));
 }
 
 bool WantsCommandLine(int argc, char* argv[]) {
-    if (argc < 2)
-        return false;
-    for (const char* word : {"find", "log", "help", "--help", "-h"})
-        if (std::strcmp(argv[1], word) == 0)
+    // Anything but Qt's own window options is for the command line, which answers a word it
+    // does not know with exit status 2: a script must never block on a window, nor a machine
+    // without a display abort in Qt.
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word(argv[i]);
+        if (word.size() < 2 || word.front() != '-')
             return true;
+        word.remove_prefix(word.substr(0, 2) == "--" ? 2 : 1);
+        if (IsWindowOptionWithValue(word))
+            ++i; // its value, whatever it looks like
+        else if (!IsWindowFlag(word))
+            return true;
+    }
     return false;
 }
 
 QString UsageText() {
-    return QStringLiteral(
-        "Usage:\n"
-        "  kv4627s-assistant find [--port COMn|PATH]... [--baud RATE]... [--sweep]\n"
-        "                         [--extra-wait MS]\n"
-        "      Finds KV4627S sensors: the address query at each rate, then, where no rate\n"
-        "      answers cleanly, a sweep of addresses 1 to 247. Prints one line per sensor,\n"
-        "      PORT RATE ADDRESS HOW (query or sweep). Without --port, every port of the\n"
-        "      COMn map that exists. Exit status 0 when a sensor was found, 1 when none.\n"
-        "  kv4627s-assistant log --port P --baud RATE --address N [--interval MS]\n"
-        "                        [--duration S] --out FILE.csv [--overwrite] [--extra-wait MS]\n"
-        "      Reads temperature, humidity and both offsets every MS milliseconds (default\n"
-        "      1000, at least 100) for S seconds (default: until stopped) into a CSV file;\n"
-        "      --out - writes to standard output. An existing file is kept unless\n"
-        "      --overwrite is given.\n"
-        "RATE is 2400, 4800, 9600 or 19200. --extra-wait lengthens every reply timeout, for\n"
-        "gateways and radio links. Exit status 2 on a usage error.\n");
+    return QString::fromLatin1(
+               "Usage:\n"
+               "  kv4627s-assistant find [--port COMn|PATH]... [--baud RATE]... [--sweep]\n"
+               "                         [--extra-wait MS]\n"
+               "      Finds KV4627S sensors: the address query at each rate, then, where no rate\n"
+               "      answers cleanly, a sweep of addresses 1 to 247. Prints one line per sensor,\n"
+               "      PORT RATE ADDRESS HOW (query or sweep). Without --port, every port of the\n"
+               "      COMn map that exists. Exit status 0 when a sensor was found, 1 when none.\n"
+               "  kv4627s-assistant log --port P --baud RATE --address N [--interval MS]\n"
+               "                        [--duration S] --out FILE.csv [--overwrite] [--extra-wait "
+               "MS]\n"
+               "      Reads temperature, humidity and both offsets every MS milliseconds (default\n"
+               "      1000, at least 100) for S seconds (default: until stopped) into a CSV file;\n"
+               "      --out - writes to standard output. An existing file is kept unless\n"
+               "      --overwrite is given. S is at most 315360000 (ten years). Exit status 0 "
+               "when\n"
+               "      at least one reading succeeded; 1 when the log could not start, the port\n"
+               "      vanished or a row could not be written; 3 when no reading succeeded during\n"
+               "      the whole log.\n"
+               "RATE is %1. --extra-wait lengthens every reply timeout, for gateways\n"
+               "and radio links. Exit status 2 on a usage error. Without a command, or with only "
+               "Qt's\n"
+               "window options (-style fusion, -reverse, ...), the assistant's window opens.\n")
+        .arg(RatesText());
 }

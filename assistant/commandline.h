@@ -6,6 +6,18 @@
 #include <chrono>
 #include <optional>
 
+// The exit statuses of the command line.
+namespace ExitStatus {
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1; // find: no sensor; log: could not start, port gone, row lost
+inline constexpr int kUsage = 2;
+inline constexpr int kNoReading = 3; // log: not one reading succeeded during the whole log
+} // namespace ExitStatus
+
+// The longest log accepted: ten years, far beyond any soak test and well within the
+// deadline's range.
+inline constexpr std::chrono::milliseconds kMaxLogDuration{315'360'000'000};
+
 struct FindArguments {
     QStringList ports; // as given; empty: every port of the COMn map
     QList<int> rates;  // empty: all four
@@ -35,7 +47,9 @@ struct ParsedCommand {
 // arguments as QCoreApplication::arguments() gives them, the program first.
 ParsedCommand ParseCommandLine(const QStringList& arguments);
 
-// Whether these arguments ask for the command line rather than the window.
+// Whether these arguments ask for the command line rather than the window: false with no
+// argument or with only Qt's own window options (-style fusion, -platform offscreen,
+// -reverse); true for anything else, a mistyped command included.
 bool WantsCommandLine(int argc, char* argv[]);
 
 QString UsageText();

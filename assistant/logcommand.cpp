@@ -1,35 +1,54 @@
 #include "assistant/logcommand.h"
 
 #include "assistant/console.h"
+#include "assistant/longtimer.h"
 #include "records/readinglog.h"
+#include "sensorlink/poller.h"
 #include "sensorlink/porttarget.h"
 #include "sensorlink/sensorlink.h"
 
 #include <QCoreApplication>
-#include <QTimer>
+
+namespace {
+
+ReadingLogRow RowFor(const PolledReading& reading, const QString& port) {
+    ReadingLogRow row;
+    row.time = reading.time;
+    row.port = port;
+    row.baud = reading.baud;
+    row.address = reading.address;
+    if (reading.reading)
+        row.values = ReadingLogRow::Values{reading.reading->temperature, reading.reading->humidity,
+                                           reading.reading->temperatureOffset,
+                                           reading.reading->humidityOffset};
+    row.status = OutcomeText(reading.verdict.outcome, reading.verdict.exceptionCode);
+    return row;
+}
+
+} // namespace
 
 int RunLog(const LogArguments& arguments) {
     const PortTarget port = ResolvePort(arguments.port);
     if (port.device.isEmpty()) {
         PrintError(QStringLiteral("log: %1 has no port behind it").arg(port.name));
-        return 1;
+        return ExitStatus::kFailed;
     }
     SensorLink link;
     link.setExtraWait(arguments.extraWait);
     // The port first: a port that cannot be opened leaves no empty log behind.
     if (!link.open(port.device, arguments.baud)) {
         PrintError(QStringLiteral("log: %1").arg(link.errorText()));
-        return 1;
+        return ExitStatus::kFailed;
     }
     ReadingLog log;
     if (!log.open(arguments.out, arguments.overwrite ? ReadingLog::Existing::Overwrite
                                                      : ReadingLog::Existing::Keep)) {
         PrintError(QStringLiteral("log: %1").arg(log.errorText()));
-        return 1;
+        return ExitStatus::kFailed;
     }
 
     Poller poller(&link);
-    int status = 0;
+    int status = ExitStatus::kOk;
     auto stop = [&](int exitStatus) {
         status = exitStatus;
         poller.stop();
@@ -37,13 +56,15 @@ int RunLog(const LogArguments& arguments) {
     };
     // The technician hears of a sensor falling silent and of its return, once each.
     bool answering = true;
+    bool anyReading = false;
     QObject::connect(&poller, &Poller::polled, &poller, [&](const PolledReading& reading) {
-        if (!log.append({reading.time, port.name, reading})) {
-            PrintError(QStringLiteral("log: %1").arg(log.errorText()));
-            stop(1);
+        if (!log.append(RowFor(reading, port.name))) {
+            PrintError(QStringLiteral("log: %1; stopped").arg(log.errorText()));
+            stop(ExitStatus::kFailed);
             return;
         }
         const bool ok = reading.verdict.outcome == Outcome::Ok;
+        anyReading = anyReading || ok;
         if (ok != answering)
             PrintError(
                 ok ? QStringLiteral("log: %1 address %2 answers again")
@@ -57,11 +78,19 @@ int RunLog(const LogArguments& arguments) {
     });
     QObject::connect(&poller, &Poller::stopped, &poller, [&](const QString& message) {
         PrintError(QStringLiteral("log: %1; stopped").arg(message));
-        stop(1);
+        stop(ExitStatus::kFailed);
     });
-    QTimer end;
-    end.setSingleShot(true);
-    QObject::connect(&end, &QTimer::timeout, &poller, [&] { stop(0); });
+    LongTimer end;
+    QObject::connect(&end, &LongTimer::timeout, &poller, [&] {
+        // A log whose every poll went unanswered has logged nothing of the sensor: a script
+        // must not take it for a success.
+        if (anyReading) {
+            stop(ExitStatus::kOk);
+            return;
+        }
+        PrintError(QStringLiteral("log: no reading succeeded during the whole log"));
+        stop(ExitStatus::kNoReading);
+    });
     if (arguments.duration)
         end.start(*arguments.duration);
 

@@ -22,11 +22,11 @@ int main(int argc, char* argv[]) {
         return RunLog(command.log);
     case ParsedCommand::Kind::Help:
         PrintOut(UsageText());
-        return 0;
+        return ExitStatus::kOk;
     case ParsedCommand::Kind::Error:
         break;
     }
     PrintError(QStringLiteral("kv4627s-assistant: %1").arg(command.error));
     PrintError(UsageText());
-    return 2;
+    return ExitStatus::kUsage;
 }

@@ -33,11 +33,34 @@ QString PortForFileName(const QString& port) {
     return QFileInfo(port).fileName().remove(u':');
 }
 
+// Where records go until the technician picks a folder: Documents, or the assistant's own
+// data folder on a system that names no Documents folder at all.
+QString DefaultRecordFolder() {
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty())
+        return documents;
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+ReadingLogRow RowFor(const PolledReading& reading, const QString& port) {
+    ReadingLogRow row;
+    row.time = reading.time;
+    row.port = port;
+    row.baud = reading.baud;
+    row.address = reading.address;
+    if (reading.reading)
+        row.values = ReadingLogRow::Values{reading.reading->temperature, reading.reading->humidity,
+                                           reading.reading->temperatureOffset,
+                                           reading.reading->humidityOffset};
+    row.status = OutcomeText(reading.verdict.outcome, reading.verdict.exceptionCode);
+    return row;
+}
+
 } // namespace
 
 RecordPage::RecordPage(WatchSession* watch, Messenger* messenger, QWidget* parent)
     : QWidget(parent), m_watch(watch), m_messenger(messenger), m_log(new ReadingLog(this)),
-      m_folder(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)),
+      m_defaultFolder(DefaultRecordFolder()), m_folder(m_defaultFolder),
       m_chooseLog(new QPushButton(tr("选择文件并开始记录…"))),
       m_stopLog(new QPushButton(tr("停止记录"))), m_logState(new QLabel(tr("未在记录。"))),
       m_calibrationFile(new QLineEdit), m_chooseCalibrationFile(new QPushButton(tr("选择…"))),
@@ -96,8 +119,19 @@ void RecordPage::setCalibrationFile(const QString& path) {
     m_calibrationFile->setText(path);
 }
 
+void RecordPage::prepareDefaultFolder(const QString& folder) const {
+    // An account may have no Documents folder yet (a fresh or a service account): the
+    // default is made on first use. A folder the technician chose is never made again once
+    // gone; the message about it sends them to choose anew.
+    if (m_defaultFolder.isEmpty() ||
+        QFileInfo(folder).absoluteFilePath() != QFileInfo(m_defaultFolder).absoluteFilePath())
+        return;
+    QDir().mkpath(m_defaultFolder);
+}
+
 QString RecordPage::askForFile(const QString& caption, const QString& name, const QString& filter,
                                bool* overwrite) {
+    prepareDefaultFolder(m_folder);
     const QString path =
         m_messenger->saveFileName(this, caption, QDir(m_folder).filePath(name), filter);
     if (path.isEmpty())
@@ -146,7 +180,7 @@ void RecordPage::stopLog() {
 void RecordPage::onPolled(const PolledReading& reading) {
     if (!m_log->isOpen())
         return;
-    if (!m_log->append({reading.time, m_watch->target().port, reading})) {
+    if (!m_log->append(RowFor(reading, m_watch->target().port))) {
         const QString reason = logProblem(m_logPath);
         stopLog();
         m_logState->setText(tr("写入失败，记录已停止：%1").arg(reason));
@@ -180,6 +214,7 @@ void RecordPage::writePendingCalibration() {
     if (!m_unwritten)
         return;
     const QString path = calibrationFile();
+    prepareDefaultFolder(QFileInfo(path).absolutePath());
     const QString detail = AppendCalibrationRecord(path, *m_unwritten);
     if (!detail.isEmpty()) {
         const QString problem = ProblemText::forFile(path, detail);

@@ -50,12 +50,15 @@ private:
     QString askForFile(const QString& caption, const QString& name, const QString& filter,
                        bool* overwrite);
     void writePendingCalibration();
+    // Makes folder when it is the default one and does not exist yet.
+    void prepareDefaultFolder(const QString& folder) const;
     // Why the reading log at path failed, in the window's language.
     QString logProblem(const QString& path) const;
 
     WatchSession* m_watch;
     Messenger* m_messenger;
     ReadingLog* m_log;
+    QString m_defaultFolder;
     QString m_folder;
     QPushButton* m_chooseLog;
     QPushButton* m_stopLog;

@@ -11,17 +11,18 @@ QString ReadingLogHeader() {
                           "humidity offset,status");
 }
 
-QString ReadingLogLine(const LogRow& row) {
+QString ReadingLogLine(const ReadingLogRow& row) {
     QStringList fields;
-    fields << IsoTimeWithOffset(row.reading.time) << CsvField(row.port)
-           << QString::number(row.reading.baud) << QString::number(row.reading.address);
-    if (const auto& r = row.reading.reading) {
-        fields << HundredthsText(r->temperature) << HundredthsText(r->humidity)
-               << HundredthsText(r->temperatureOffset) << HundredthsText(r->humidityOffset);
+    fields << IsoTimeWithOffset(row.time) << CsvField(row.port) << QString::number(row.baud)
+           << QString::number(row.address);
+    if (const auto& v = row.values) {
+        for (int hundredths :
+             {v->temperature, v->humidity, v->temperatureOffset, v->humidityOffset})
+            fields << CsvNumber(hundredths / 100.0);
     } else {
         fields << QString() << QString() << QString() << QString();
     }
-    fields << OutcomeText(row.reading.verdict.outcome, row.reading.verdict.exceptionCode);
+    fields << CsvField(row.status);
     return fields.join(QLatin1Char(','));
 }
 
@@ -42,7 +43,9 @@ bool ReadingLog::open(const QString& path, Existing existing) {
         opened = file->open(stdout, QIODevice::WriteOnly | QIODevice::Text);
     } else {
         file->setFileName(path);
-        QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text;
+        // Unbuffered: each row goes to the operating system in one write, so a row the disk
+        // took only in part is known at once and can be taken back.
+        QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Text | QIODevice::Unbuffered;
         // NewOnly makes "does it exist" and "create it" one step, so no other program can
         // slip a file in between.
         mode |= existing == Existing::Keep ? QIODevice::NewOnly : QIODevice::Truncate;
@@ -61,7 +64,7 @@ bool ReadingLog::open(const QString& path, Existing existing) {
     return write(ReadingLogHeader());
 }
 
-bool ReadingLog::append(const LogRow& row) {
+bool ReadingLog::append(const ReadingLogRow& row) {
     if (!m_file)
         return false;
     return write(ReadingLogLine(row));
@@ -69,17 +72,24 @@ bool ReadingLog::append(const LogRow& row) {
 
 bool ReadingLog::write(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
+    const bool toFile = m_path != QLatin1String("-");
+    const qint64 before = toFile ? m_file->size() : 0;
     // Flushed row by row: a crash of the program, or a pulled cable that ends it, loses
     // nothing already logged.
-    if (m_file->write(bytes) != bytes.size() || !m_file->flush()) {
-        m_systemDetail = m_file->errorString();
-        m_errorText =
-            QStringLiteral("%1: cannot write (%2)")
-                .arg(m_path == QLatin1String("-") ? QStringLiteral("standard output") : m_path,
-                     m_file->errorString());
-        return false;
-    }
-    return true;
+    const qint64 written = m_file->write(bytes);
+    if (written == bytes.size() && m_file->flush())
+        return true;
+    // A short write sets no error; the rest of the row, tried once more, fails with the
+    // system's reason (disk full, file too large).
+    if (written > 0 && written < bytes.size())
+        m_file->write(bytes.mid(written));
+    m_systemDetail = m_file->errorString();
+    m_errorText = QStringLiteral("%1: cannot write (%2)")
+                      .arg(toFile ? m_path : QStringLiteral("standard output"), m_systemDetail);
+    // The torn row out again, so that the file ends with the last whole row.
+    if (toFile && written != 0)
+        m_file->resize(before);
+    return false;
 }
 
 void ReadingLog::flush() {

@@ -3,12 +3,18 @@
 
 #include "tests/assistant_support/simsensor.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
 
 namespace {
 
@@ -23,9 +29,13 @@ struct RunResult {
 
 class Assistant {
 public:
-    explicit Assistant(const QStringList& arguments, const QProcessEnvironment& environment =
-                                                         QProcessEnvironment::systemEnvironment()) {
+    explicit Assistant(
+        const QStringList& arguments,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+        const std::function<void()>& inChild = {}) {
         m_process.setProcessEnvironment(environment);
+        if (inChild)
+            m_process.setChildProcessModifier(inChild);
         m_process.start(kAssistantPath, arguments);
     }
     ~Assistant() {
@@ -72,6 +82,33 @@ const QString kSweepSlack = QStringLiteral("50"); // 247 probes wait it
 const QString kHeader = QStringLiteral("time,port,baud,address,temperature,humidity,"
                                        "temperature offset,humidity offset,status");
 
+// An environment in which opening a window cannot succeed: no platform chosen and an X
+// display that is not there. A program that tried would abort or wait, never exit 2.
+QProcessEnvironment WithoutDisplay() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    environment.insert(QStringLiteral("DISPLAY"), QStringLiteral(":97"));
+    return environment;
+}
+
+// log of the sensor at 9600 baud, address 1, every 100 ms into out.
+QStringList LogCommand(SimSensor& sim, const QString& out) {
+    return {QStringLiteral("log"),
+            QStringLiteral("--port"),
+            sim.port(),
+            QStringLiteral("--baud"),
+            QStringLiteral("9600"),
+            QStringLiteral("--address"),
+            QStringLiteral("1"),
+            QStringLiteral("--interval"),
+            QStringLiteral("100"),
+            QStringLiteral("--out"),
+            out,
+            QStringLiteral("--extra-wait"),
+            kSlack};
+}
+
 } // namespace
 
 class TestAssistantCli : public QObject {
@@ -90,6 +127,12 @@ private slots:
     void logOnAPulledLine_data();
     void logOnAPulledLine();
     void logOfASilentSensor();
+    void unknownCommandExitsWithoutAWindow_data();
+    void unknownCommandExitsWithoutAWindow();
+    void windowOptionsStillOpenTheWindow();
+    void logDuration_data();
+    void logDuration();
+    void logWhoseRowCannotBeWritten();
 };
 
 void TestAssistantCli::findsOneSensorByQuery() {
@@ -286,13 +329,133 @@ void TestAssistantCli::logOfASilentSensor() {
              QStringLiteral("9600"), QStringLiteral("--address"), QStringLiteral("1"),
              QStringLiteral("--interval"), QStringLiteral("200"), QStringLiteral("--duration"),
              QStringLiteral("1"), QStringLiteral("--out"), QStringLiteral("-")});
-    QCOMPARE(r.status, 0);
+    // Not one reading: a script must not take this log for a success.
+    QCOMPARE(r.status, 3);
     const QStringList lines = Lines(r.out);
     QVERIFY(lines.size() >= 3);
     for (const QString& line : lines.mid(1))
         QVERIFY2(line.endsWith(QLatin1String(",9600,1,,,,,no reply")), qPrintable(line));
     // Said once, not once a reading.
     QCOMPARE(r.err.count(QLatin1String("no reply")), 1);
+    QVERIFY2(r.err.contains(QLatin1String("no reading succeeded during the whole log")),
+             qPrintable(r.err));
+}
+
+void TestAssistantCli::unknownCommandExitsWithoutAWindow_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("lgo") << QStringList({QStringLiteral("lgo")})
+                         << QStringLiteral("unknown command: lgo (did you mean log?)");
+    QTest::newRow("Log, with its options")
+        << QStringList({QStringLiteral("Log"), QStringLiteral("--port"), QStringLiteral("COM1")})
+        << QStringLiteral("unknown command: Log (did you mean log?)");
+    QTest::newRow("fnd") << QStringList({QStringLiteral("fnd")})
+                         << QStringLiteral("unknown command: fnd (did you mean find?)");
+    QTest::newRow("calibrate") << QStringList({QStringLiteral("calibrate")})
+                               << QStringLiteral("unknown command: calibrate\n");
+    QTest::newRow("--version") << QStringList({QStringLiteral("--version")})
+                               << QStringLiteral("unknown command: --version\n");
+}
+
+void TestAssistantCli::unknownCommandExitsWithoutAWindow() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+    const RunResult r = Assistant(arguments, WithoutDisplay()).finish(60000);
+    QCOMPARE(r.status, 2);
+    QCOMPARE(r.out, QString());
+    QVERIFY2(r.err.startsWith(QStringLiteral("kv4627s-assistant: ") + message), qPrintable(r.err));
+    QVERIFY2(r.err.contains(QLatin1String("Usage:")), qPrintable(r.err));
+}
+
+void TestAssistantCli::windowOptionsStillOpenTheWindow() {
+    // Qt's own options still open the window: it stays up, where a command would have ended.
+    QTemporaryDir home;
+    QProcessEnvironment environment = WithoutDisplay();
+    environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
+    Assistant window({QStringLiteral("-platform"), QStringLiteral("offscreen"),
+                      QStringLiteral("-style"), QStringLiteral("fusion"),
+                      QStringLiteral("-reverse")},
+                     environment);
+    QVERIFY(window.process().waitForStarted(30000));
+    QVERIFY(!window.process().waitForFinished(3000));
+    QCOMPARE(window.process().state(), QProcess::Running);
+    QCOMPARE(window.process().readAllStandardOutput(), QByteArray());
+}
+
+void TestAssistantCli::logDuration_data() {
+    QTest::addColumn<QString>("duration");
+    QTest::addColumn<bool>("ends"); // else still logging when killed
+
+    QTest::newRow("1.2 s ends, not before") << QStringLiteral("1.2") << true;
+    // 2^32 ms and 100 more: once taken for 100 ms.
+    QTest::newRow("4294967.396 s still logs") << QStringLiteral("4294967.396") << false;
+    // Past an int of milliseconds: once a timer that never fired.
+    QTest::newRow("3000000 s still logs") << QStringLiteral("3000000") << false;
+}
+
+void TestAssistantCli::logDuration() {
+    QFETCH(QString, duration);
+    QFETCH(bool, ends);
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--steady")}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("readings.csv"));
+    QElapsedTimer clock;
+    clock.start();
+    Assistant log(LogCommand(sim, path) + QStringList{QStringLiteral("--duration"), duration});
+    if (ends) {
+        const RunResult r = log.finish(60000);
+        QCOMPARE(r.status, 0);
+        QVERIFY2(clock.elapsed() >= 1200, qPrintable(QString::number(clock.elapsed())));
+        QVERIFY(Lines(ReadAll(path)).size() >= 2);
+        return;
+    }
+    // Eight readings at 100 ms: well past the tenth of a second the wrapped duration gave.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Lines(ReadAll(path)).size() >= 9 || log.process().state() == QProcess::NotRunning, 30000);
+    QCOMPARE(log.process().state(), QProcess::Running);
+    QTest::qWait(1000);
+    QCOMPARE(log.process().state(), QProcess::Running);
+    log.process().kill(); // our own child, by its PID
+    QVERIFY(log.process().waitForFinished(30000));
+    // Each row was on disk as it was read.
+    const QStringList lines = Lines(ReadAll(path));
+    QCOMPARE(lines.first(), kHeader);
+    QVERIFY(lines.size() >= 9);
+    QVERIFY2(lines.last().endsWith(QLatin1String(",ok")), qPrintable(lines.last()));
+}
+
+void TestAssistantCli::logWhoseRowCannotBeWritten() {
+    // A volume that fills up after the header, played by a file size limit on the child:
+    // the header and a few rows fit, a later row does not. SIGXFSZ is ignored, so the write
+    // fails with EFBIG as it would with ENOSPC on a full disk.
+    constexpr rlim_t kLimit = 600;
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--steady")}));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("readings.csv"));
+    Assistant log(LogCommand(sim, path) +
+                      QStringList{QStringLiteral("--duration"), QStringLiteral("60")},
+                  QProcessEnvironment::systemEnvironment(), [] {
+                      const rlimit limit{kLimit, kLimit};
+                      ::setrlimit(RLIMIT_FSIZE, &limit);
+                      ::signal(SIGXFSZ, SIG_IGN);
+                  });
+    const RunResult r = log.finish(120000);
+    QCOMPARE(r.status, 1);
+    QVERIFY2(r.err.contains(path + QStringLiteral(": cannot write")), qPrintable(r.err));
+    // The rows that were written stay, whole; the one that did not fit left nothing behind.
+    const QString text = ReadAll(path);
+    QVERIFY2(text.endsWith(QLatin1Char('\n')), qPrintable(text.right(100)));
+    const QStringList lines = Lines(text);
+    QCOMPARE(lines.first(), kHeader);
+    QVERIFY(lines.size() >= 3);
+    for (const QString& line : lines.mid(1))
+        QVERIFY2(line.endsWith(QLatin1String(",9600,1,25.00,60.00,0.00,0.00,ok")),
+                 qPrintable(line));
+    QVERIFY(QFileInfo(path).size() <= qint64(kLimit));
 }
 
 QTEST_GUILESS_MAIN(TestAssistantCli)

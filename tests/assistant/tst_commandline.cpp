@@ -4,6 +4,7 @@
 #include "assistant/commandline.h"
 
 #include <QTest>
+#include <vector>
 
 namespace {
 
@@ -53,7 +54,8 @@ class TestCommandLine : public QObject {
 private slots:
     void parse_data();
     void parse();
-    void windowWithoutCommand();
+    void windowOrCommandLine_data();
+    void windowOrCommandLine();
 };
 
 void TestCommandLine::parse_data() {
@@ -89,17 +91,43 @@ void TestCommandLine::parse_data() {
         "error: --interval takes 100 ms or more, not 99");
     row("address 0", "log --port COM1 --baud 4800 --address 0 --out a.csv",
         "error: --address takes 1 to 247, not 0");
+    row("address 248, the first above the sensors' own",
+        "log --port COM1 --baud 4800 --address 248 --out a.csv",
+        "error: --address takes 1 to 247, not 248");
     row("address 250 is no sensor's own", "log --port COM1 --baud 4800 --address 250 --out a.csv",
         "error: --address takes 1 to 247, not 250");
     row("duration 0", "log --port COM1 --baud 4800 --address 7 --duration 0 --out a.csv",
-        "error: --duration takes a number of seconds above 0, not 0");
+        "error: --duration takes 0.001 to 315360000 seconds (ten years), not 0");
+    row("duration below a millisecond",
+        "log --port COM1 --baud 4800 --address 7 --duration 0.0004 --out a.csv",
+        "error: --duration takes 0.001 to 315360000 seconds (ten years), not 0.0004");
     row("duration with a comma", "log --port COM1 --baud 4800 --address 7 --duration 1,5 --out a",
-        "error: --duration takes a number of seconds above 0, not 1,5");
+        "error: --duration takes 0.001 to 315360000 seconds (ten years), not 1,5");
+    row("duration 2^32 ms and 100 is kept whole",
+        "log --port COM1 --baud 4800 --address 7 --duration 4294967.396 --out a",
+        "log port=COM1 baud=4800 address=7 interval=1000 duration=4294967396 out=a overwrite=0");
+    row("duration of ten years, the longest",
+        "log --port COM1 --baud 4800 --address 7 --duration 315360000 --out a",
+        "log port=COM1 baud=4800 address=7 interval=1000 duration=315360000000 out=a overwrite=0");
+    row("duration a second past ten years",
+        "log --port COM1 --baud 4800 --address 7 --duration 315360001 --out a",
+        "error: --duration takes 0.001 to 315360000 seconds (ten years), not 315360001");
+    row("duration inf", "log --port COM1 --baud 4800 --address 7 --duration inf --out a",
+        "error: --duration takes 0.001 to 315360000 seconds (ten years), not inf");
+    row("duration nan", "log --port COM1 --baud 4800 --address 7 --duration nan --out a",
+        "error: --duration takes 0.001 to 315360000 seconds (ten years), not nan");
     row("two ports for one log", "log --port COM1 --port COM2 --baud 4800 --address 7 --out a",
         "error: --port given more than once");
 
     row("help", "--help", "help");
     row("no such command", "calibrate", "error: unknown command: calibrate");
+    row("log with two letters swapped", "lgo --port COM1",
+        "error: unknown command: lgo (did you mean log?)");
+    row("Log with a capital", "Log", "error: unknown command: Log (did you mean log?)");
+    row("find with a letter left out", "fnd", "error: unknown command: fnd (did you mean find?)");
+    row("help with a letter too many", "helps",
+        "error: unknown command: helps (did you mean help?)");
+    row("an option where the command goes", "--port COM1", "error: unknown command: --port");
 }
 
 void TestCommandLine::parse() {
@@ -108,19 +136,45 @@ void TestCommandLine::parse() {
     QCOMPARE(Summary(ParseCommandLine(arguments)), summary);
 }
 
-void TestCommandLine::windowWithoutCommand() {
-    char program[] = "kv4627s-assistant";
-    char find[] = "find";
-    char log[] = "log";
-    char platform[] = "-platform";
-    char* none[] = {program, nullptr};
-    char* withFind[] = {program, find, nullptr};
-    char* withLog[] = {program, log, nullptr};
-    char* withQtOption[] = {program, platform, nullptr};
-    QVERIFY(!WantsCommandLine(1, none));
-    QVERIFY(WantsCommandLine(2, withFind));
-    QVERIFY(WantsCommandLine(2, withLog));
-    QVERIFY(!WantsCommandLine(2, withQtOption)); // the window's own arguments
+void TestCommandLine::windowOrCommandLine_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("commandLine");
+
+    auto row = [](const char* name, const char* args, bool commandLine) {
+        QTest::newRow(name) << Args(args) << commandLine;
+    };
+    row("no argument: the window", "", false);
+    row("-platform offscreen", "-platform offscreen", false);
+    row("-style fusion -reverse", "-style fusion -reverse", false);
+    row("--style=fusion", "--style=fusion", false);
+    row("-platform alone", "-platform", false);
+    row("a value that looks like a command", "-qwindowtitle log", false);
+    row("find", "find", true);
+    row("log", "log --port COM1", true);
+    row("help", "help", true);
+    row("-h", "-h", true);
+    row("--help", "--help", true);
+    // Anything else goes to the command line, which refuses it with exit status 2 rather
+    // than open a window a script would wait on.
+    row("lgo", "lgo", true);
+    row("Log", "Log", true);
+    row("fnd", "fnd", true);
+    row("--version", "--version", true);
+    row("a word after a window option", "-reverse lgo", true);
+    row("a lone dash", "-", true);
+}
+
+void TestCommandLine::windowOrCommandLine() {
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, commandLine);
+    std::vector<QByteArray> words;
+    for (const QString& argument : arguments)
+        words.push_back(argument.toLocal8Bit());
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    QCOMPARE(WantsCommandLine(static_cast<int>(words.size()), argv.data()), commandLine);
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

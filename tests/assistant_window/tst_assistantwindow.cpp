@@ -20,7 +20,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,6 +69,28 @@ QList<int> Registers(SimSensor& sensor, int address) {
     return values;
 }
 
+// An environment variable set for one test and put back as it was.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QString& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value.toLocal8Bit());
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
 bool HasChinese(const QString& text) {
     static const QRegularExpression han(u"\\p{Han}"_s);
     return text.contains(han);
@@ -89,6 +113,8 @@ private slots:
     void aSlowLineIsFoundAndWatchedWithTheExtraWait();
     void aReferenceThatIsNoNumberIsRefused();
     void startsWhereTheTechnicianLeftOff();
+    void recordFolder_data();
+    void recordFolder();
     void englishDesktopGetsEnglishTexts();
 
 private:
@@ -399,6 +425,55 @@ void TestAssistantWindow::startsWhereTheTechnicianLeftOff() {
     QCOMPARE(next.recordPage()->folder(), m_dir.path());
     QCOMPARE(next.recordPage()->calibrationFile(), m_dir.filePath(u"cal.csv"_s));
     QCOMPARE(next.steps()->currentIndex(), 2);
+}
+
+// A calibration's record goes to Documents by default. An account without that folder gets
+// it made on first use; a folder the technician chose that has since gone is said, never
+// made again behind their back.
+void TestAssistantWindow::recordFolder_data() {
+    QTest::addColumn<bool>("chosen");
+    QTest::newRow("no Documents folder yet: made, the record written") << false;
+    QTest::newRow("a chosen folder that has gone: said, not made") << true;
+}
+
+void TestAssistantWindow::recordFolder() {
+    QFETCH(bool, chosen);
+    QTemporaryDir account;
+    QVERIFY(QDir(account.path()).mkdir(u"home"_s));
+    const QString home = account.filePath(u"home"_s);
+    // No user-dirs.dirs: Documents is $HOME/Documents, which this account has not got.
+    const ScopedEnv homeEnv("HOME", home);
+    const ScopedEnv configEnv("XDG_CONFIG_HOME", account.filePath(u"config"_s));
+    auto messenger = std::make_unique<RecordingMessenger>();
+    RecordingMessenger* said = messenger.get();
+    AssistantWindow window(std::move(messenger));
+    RecordPage* record = window.recordPage();
+    const QString documents = QDir(home).filePath(u"Documents"_s);
+    QCOMPARE(record->folder(), documents);
+    QCOMPARE(record->calibrationFile(), QDir(documents).filePath(u"kv4627s-calibrations.csv"_s));
+    QVERIFY(!QFileInfo::exists(documents)); // not made merely by opening the window
+    const QString chosenFolder = account.filePath(u"records-stick"_s);
+    if (chosen)
+        record->setCalibrationFile(QDir(chosenFolder).filePath(u"cal.csv"_s));
+
+    CalibrationRecord calibration;
+    calibration.started = calibration.written = calibration.finished = QDateTime::currentDateTime();
+    calibration.port = u"COM1"_s;
+    calibration.baud = 9600;
+    calibration.address = 7;
+    record->addCalibration(calibration);
+
+    if (chosen) {
+        QCOMPARE(said->warned.size(), 1);
+        QVERIFY2(said->warned.first().contains(u"不存在"_s), qPrintable(said->warned.first()));
+        QVERIFY(!QFileInfo::exists(chosenFolder));
+        QVERIFY(!QFileInfo::exists(documents));
+        return;
+    }
+    QVERIFY2(said->warned.isEmpty(), qPrintable(said->warned.join(u'\n')));
+    QCOMPARE(CsvRows(record->calibrationFile()).size(), 1);
+    QVERIFY2(record->calibrationState()->text().contains(u"已追加到"_s),
+             qPrintable(record->calibrationState()->text()));
 }
 
 // Every text the window shows, in English: no Chinese character left in any label, button,
