@@ -295,9 +295,9 @@ QString UsageText() {
                "      at least one reading succeeded; 1 when the log could not start, the port\n"
                "      vanished or a row could not be written; 3 when no reading succeeded during\n"
                "      the whole log.\n"
-               "RATE is %1. --extra-wait lengthens every reply timeout, for gateways\n"
-               "and radio links. Exit status 2 on a usage error. Without a command, or with only "
-               "Qt's\n"
-               "window options (-style fusion, -reverse, ...), the assistant's window opens.\n")
+               "RATE is %1. --extra-wait lengthens every reply timeout,\n"
+               "for gateways and radio links. Exit status 2 on a usage error.\n"
+               "Without a command, or with only Qt's window options (-style fusion, -reverse,\n"
+               "...), the assistant's window opens.\n")
         .arg(RatesText());
 }
