@@ -31,9 +31,11 @@ QString Value(double v, int decimals = 2) {
     return QString::number(v, 'f', decimals);
 }
 
-// A rise or a fall, always with its sign.
+// A rise or a fall, with its sign; none when it rounds to nothing.
 QString SignedValue(double v, int decimals) {
     const QString text = Value(v, decimals);
+    if (text.toDouble() == 0.0)
+        return Value(0.0, decimals);
     return text.startsWith(u'-') ? text : u'+' + text;
 }
 

@@ -201,7 +201,9 @@ void TestCalibration::slowApproach() {
     QVERIFY2(shortAtSpread > 0.5, qPrintable(QString::number(shortAtSpread)));
 
     const Stability atSpread = AssessStability(samples, spreadFits, criteria);
-    QVERIFY(!atSpread.stable);
+    QVERIFY2(
+        !atSpread.stable,
+        qPrintable(u"stable at %1 s, %2 °C short"_s.arg(spreadFits / kSecond).arg(shortAtSpread)));
     QVERIFY(atSpread.moving);
     // The line through the window is the readings' slope near its middle, 0.10 over five
     // minutes.
