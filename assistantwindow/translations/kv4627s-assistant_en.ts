@@ -896,7 +896,7 @@ Every reading logged so far is saved. Reconnect the adapter and start watching a
     </message>
     <message>
         <source>稳定判据：窗口内极差（最大值与最小值之差）不超过容差，且趋势（拟合直线在窗口内的升降）不超过容差的一半</source>
-        <translation>Stable when, over the window, the spread (max − min) stays within the tolerance and the trend (the fitted line&apos;s rise or fall) within half of it</translation>
+        <translation>Stable: the spread (max − min) within the tolerance, the trend over the window within half of it</translation>
     </message>
     <message>
         <source>温度容差</source>
