@@ -1,7 +1,7 @@
 // Watch over the real link to the simulated sensor, whose temperature follows a change of its
-// surroundings with a time constant: the fault seen from outside was a sensor called stable
-// while still creeping, 0.6 °C short. Scaled down from a time constant of 30 minutes and a
-// 300 s window to 30 s and 5 s, so the whole approach takes under a minute.
+// surroundings with a time constant: judged by the spread alone, a sensor still creeping was
+// called stable 0.6 °C short of its value. Scaled down from a time constant of 30 minutes and
+// a 300 s window to 30 s and 5 s, so the whole approach takes under a minute.
 #include "assistantwindow/watchsession.h"
 #include "sensorlink/sensorlink.h"
 #include "tests/assistant_support/simsensor.h"
