@@ -106,10 +106,10 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
     m_status->setTextFormat(Qt::PlainText);
 
     // Spread and trend side by side: the two numbers the stability criterion compares.
-    SetUpQuantityTable(m_statistics,
-                       {tr("平均"), tr("最小 – 最大"), tr("极差"), tr("窗口内趋势"), tr("标准差"),
-                        tr("状态")},
-                       {tr("温度"), tr("湿度")});
+    SetUpQuantityTable(
+        m_statistics,
+        {tr("平均"), tr("最小 – 最大"), tr("极差"), tr("窗口内趋势"), tr("标准差"), tr("状态")},
+        {tr("温度"), tr("湿度")});
     m_statistics->setAccessibleName(tr("稳定窗口内的统计"));
 
     // Each field is named for a screen reader by the caption beside it (a list reaches it as
