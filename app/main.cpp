@@ -1,6 +1,6 @@
+#include "desktoplanguage/desktoplanguage.h"
 #include "serial/qtcommcontrol.h"
 #include "window/applicationidentity.h"
-#include "window/desktoplanguage.h"
 #include "window/mainwindow.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "assistantwindow/assistantlanguage.h"
 
-#include "window/desktoplanguage.h"
+#include "desktoplanguage/desktoplanguage.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

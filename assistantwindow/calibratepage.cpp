@@ -63,6 +63,13 @@ QDoubleSpinBox* ToleranceField(double value, double maximum, const QString& unit
     return field;
 }
 
+// A field's caption, which a screen reader reads as the field's name.
+QLabel* Caption(const QString& text, QWidget* field) {
+    auto* label = new QLabel(text);
+    label->setBuddy(field);
+    return label;
+}
+
 } // namespace
 
 CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger* messenger,
@@ -93,15 +100,24 @@ CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger
     m_verdict->setWordWrap(true);
     m_secondResult->setWordWrap(true);
 
+    // Each field is named for a screen reader by the caption beside it; the two tolerances
+    // share a caption, so each carries its own name as well.
+    m_temperatureTolerance->setAccessibleName(tr("温度容差"));
+    m_humidityTolerance->setAccessibleName(tr("湿度容差"));
+    m_secondTemperature->setAccessibleName(tr("第二点温度参考值 (°C)"));
+    m_secondHumidity->setAccessibleName(tr("第二点湿度参考值 (%RH)"));
+    m_steps->setAccessibleName(tr("校准步骤"));
+    m_results->setAccessibleName(tr("校准结果"));
+
     auto* references = new QGroupBox(tr("参考仪器的读数"));
     auto* form = new QGridLayout(references);
-    form->addWidget(new QLabel(tr("温度参考值 (°C)")), 0, 0);
+    form->addWidget(Caption(tr("温度参考值 (°C)"), m_temperatureReference), 0, 0);
     form->addWidget(m_temperatureReference, 0, 1);
-    form->addWidget(new QLabel(tr("容差 ±")), 0, 2);
+    form->addWidget(Caption(tr("容差 ±"), m_temperatureTolerance), 0, 2);
     form->addWidget(m_temperatureTolerance, 0, 3);
-    form->addWidget(new QLabel(tr("湿度参考值 (%RH)")), 1, 0);
+    form->addWidget(Caption(tr("湿度参考值 (%RH)"), m_humidityReference), 1, 0);
     form->addWidget(m_humidityReference, 1, 1);
-    form->addWidget(new QLabel(tr("容差 ±")), 1, 2);
+    form->addWidget(Caption(tr("容差 ±"), m_humidityTolerance), 1, 2);
     form->addWidget(m_humidityTolerance, 1, 3);
     form->setColumnStretch(1, 1);
 
@@ -113,9 +129,9 @@ CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger
 
     auto* second = new QGroupBox(tr("第二参考点（可选）：在另一温湿度下读数稳定后检查斜率误差"));
     auto* secondLayout = new QGridLayout(second);
-    secondLayout->addWidget(new QLabel(tr("温度参考值 (°C)")), 0, 0);
+    secondLayout->addWidget(Caption(tr("温度参考值 (°C)"), m_secondTemperature), 0, 0);
     secondLayout->addWidget(m_secondTemperature, 0, 1);
-    secondLayout->addWidget(new QLabel(tr("湿度参考值 (%RH)")), 0, 2);
+    secondLayout->addWidget(Caption(tr("湿度参考值 (%RH)"), m_secondHumidity), 0, 2);
     secondLayout->addWidget(m_secondHumidity, 0, 3);
     secondLayout->addWidget(m_checkSecond, 0, 4);
     secondLayout->addWidget(m_secondResult, 1, 0, 1, 5);

@@ -39,6 +39,9 @@ FindPage::FindPage(HexLog* log, QWidget* parent)
       m_cancel(new QPushButton(tr("取消"))), m_progress(new QProgressBar), m_times(new QLabel),
       m_results(new QTableWidget(0, 4)), m_notice(new QLabel) {
     m_ports->setAccessibleName(tr("要查找的串口"));
+    m_progress->setAccessibleName(tr("查找进度"));
+    // A table takes neither name nor label from the caption above it.
+    m_results->setAccessibleName(tr("找到的传感器"));
     m_cancel->setEnabled(false);
     m_progress->setRange(0, 1000);
     m_progress->setValue(0);

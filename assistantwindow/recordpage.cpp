@@ -86,7 +86,13 @@ RecordPage::RecordPage(WatchSession* watch, Messenger* messenger, QWidget* paren
     auto* calibrations = new QGroupBox(tr("校准记录（每次校准追加一行，CSV）"));
     auto* calibrationLayout = new QVBoxLayout(calibrations);
     auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(tr("文件")));
+    // "文件" and "选择…" say what they are only beside the group's title: a screen reader
+    // hears the whole name.
+    auto* fileLabel = new QLabel(tr("文件"));
+    fileLabel->setBuddy(m_calibrationFile);
+    m_calibrationFile->setAccessibleName(tr("校准记录文件"));
+    m_chooseCalibrationFile->setAccessibleName(tr("选择校准记录文件…"));
+    fileRow->addWidget(fileLabel);
     fileRow->addWidget(m_calibrationFile, 1);
     fileRow->addWidget(m_chooseCalibrationFile);
     calibrationLayout->addLayout(fileRow);

@@ -33,6 +33,9 @@ SensorBar::SensorBar(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     auto* portLabel = new QLabel(tr("串口"));
     portLabel->setBuddy(m_port);
+    // The list reaches a screen reader through its label; the text box inside it, where a
+    // path may be typed, carries the name itself.
+    m_port->lineEdit()->setAccessibleName(portLabel->text());
     auto* rateLabel = new QLabel(tr("波特率"));
     rateLabel->setBuddy(m_rate);
     auto* addressLabel = new QLabel(tr("地址"));

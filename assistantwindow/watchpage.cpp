@@ -31,6 +31,22 @@ QString Value(double v, int decimals = 2) {
     return QString::number(v, 'f', decimals);
 }
 
+// A rise or a fall, with its sign; none when it rounds to nothing.
+QString SignedValue(double v, int decimals) {
+    const QString text = Value(v, decimals);
+    if (text.toDouble() == 0.0)
+        return Value(0.0, decimals);
+    return text.startsWith(u'-') ? text : u'+' + text;
+}
+
+QString StateText(const Stability& s) {
+    if (s.stable)
+        return WatchPage::tr("稳定");
+    if (s.moving)
+        return WatchPage::tr("仍在变化，至少还需 %1").arg(CountdownText(s.msLeft));
+    return WatchPage::tr("还需 %1").arg(CountdownText(s.msLeft));
+}
+
 // A cell's text changed only when it differs: every change makes the table measure its
 // columns again, ten times a reading otherwise.
 void SetCell(QTableWidget* table, int row, int column, const QString& text) {
@@ -53,7 +69,7 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
       m_start(new QPushButton(tr("开始观察"))), m_stop(new QPushButton(tr("停止"))),
       m_temperature(new QLabel(u"--"_s)), m_humidity(new QLabel(u"--"_s)), m_offsets(new QLabel),
       m_stable(new QLabel), m_missed(new QLabel), m_status(new QLabel),
-      m_statistics(new QTableWidget(2, 5)), m_plot(new TrendPlot(&watch->history())) {
+      m_statistics(new QTableWidget(2, 6)), m_plot(new TrendPlot(&watch->history())) {
     m_interval->setRange(static_cast<int>(Poller::kMinInterval.count()), 60000);
     m_interval->setSingleStep(100);
     m_interval->setValue(static_cast<int>(Poller::kDefaultInterval.count()));
@@ -89,17 +105,27 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
     m_status->setWordWrap(true);
     m_status->setTextFormat(Qt::PlainText);
 
-    SetUpQuantityTable(m_statistics,
-                       {tr("平均"), tr("最小 – 最大"), tr("标准差"), tr("斜率/分钟"), tr("状态")},
-                       {tr("温度"), tr("湿度")});
+    // Spread and trend side by side: the two numbers the stability criterion compares.
+    SetUpQuantityTable(
+        m_statistics,
+        {tr("平均"), tr("最小 – 最大"), tr("极差"), tr("窗口内趋势"), tr("标准差"), tr("状态")},
+        {tr("温度"), tr("湿度")});
+    m_statistics->setAccessibleName(tr("稳定窗口内的统计"));
+
+    // Each field is named for a screen reader by the caption beside it (a list reaches it as
+    // its label: Qt on Linux names a list by its current entry).
+    auto* intervalLabel = new QLabel(tr("间隔"));
+    intervalLabel->setBuddy(m_interval);
+    auto* spanLabel = new QLabel(tr("显示"));
+    spanLabel->setBuddy(m_span);
 
     auto* controls = new QHBoxLayout;
-    controls->addWidget(new QLabel(tr("间隔")));
+    controls->addWidget(intervalLabel);
     controls->addWidget(m_interval);
     controls->addWidget(m_start);
     controls->addWidget(m_stop);
     controls->addStretch(1);
-    controls->addWidget(new QLabel(tr("显示")));
+    controls->addWidget(spanLabel);
     controls->addWidget(m_span);
 
     auto* readings = new QGridLayout;
@@ -112,13 +138,21 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
     readings->addWidget(m_missed, 1, 2, 1, 3);
     readings->setColumnStretch(4, 1);
 
-    auto* criteria = new QGroupBox(tr("稳定判据：窗口内最大值与最小值之差不超过"));
+    auto* criteria = new QGroupBox(
+        tr("稳定判据：窗口内极差（最大值与最小值之差）不超过容差，且趋势（拟合直线在窗口内的"
+           "升降）不超过容差的一半"));
+    auto* windowLabel = new QLabel(tr("窗口"));
+    windowLabel->setBuddy(m_window);
+    auto* temperatureLabel = new QLabel(tr("温度容差"));
+    temperatureLabel->setBuddy(m_temperatureSpread);
+    auto* humidityLabel = new QLabel(tr("湿度容差"));
+    humidityLabel->setBuddy(m_humiditySpread);
     auto* criteriaLayout = new QHBoxLayout(criteria);
-    criteriaLayout->addWidget(new QLabel(tr("窗口")));
+    criteriaLayout->addWidget(windowLabel);
     criteriaLayout->addWidget(m_window);
-    criteriaLayout->addWidget(new QLabel(tr("温度")));
+    criteriaLayout->addWidget(temperatureLabel);
     criteriaLayout->addWidget(m_temperatureSpread);
-    criteriaLayout->addWidget(new QLabel(tr("湿度")));
+    criteriaLayout->addWidget(humidityLabel);
     criteriaLayout->addWidget(m_humiditySpread);
     criteriaLayout->addStretch(1);
 
@@ -228,6 +262,7 @@ void WatchPage::onLost(const QString& message) {
 
 void WatchPage::showStatistics() {
     bool allStable = true;
+    bool anyMoving = false;
     qint64 longestWait = 0;
     for (int row = 0; row < 2; ++row) {
         const Quantity quantity = row == 0 ? Quantity::Temperature : Quantity::Humidity;
@@ -236,13 +271,13 @@ void WatchPage::showStatistics() {
         const bool any = w.count > 0;
         SetCell(m_statistics, row, 0, any ? Value(w.mean) : u"--"_s);
         SetCell(m_statistics, row, 1,
-                any ? u"%1 – %2 (%3)"_s.arg(Value(w.minimum), Value(w.maximum), Value(w.spread))
-                    : u"--"_s);
-        SetCell(m_statistics, row, 2, w.count > 1 ? Value(w.deviation, 3) : u"--"_s);
-        SetCell(m_statistics, row, 3, w.count > 1 ? Value(w.slopePerMinute, 3) : u"--"_s);
-        SetCell(m_statistics, row, 4,
-                s.stable ? tr("稳定") : tr("还需 %1").arg(CountdownText(s.msLeft)));
+                any ? u"%1 – %2"_s.arg(Value(w.minimum), Value(w.maximum)) : u"--"_s);
+        SetCell(m_statistics, row, 2, any ? Value(w.spread) : u"--"_s);
+        SetCell(m_statistics, row, 3, w.count > 1 ? SignedValue(s.trend, 3) : u"--"_s);
+        SetCell(m_statistics, row, 4, w.count > 1 ? Value(w.deviation, 3) : u"--"_s);
+        SetCell(m_statistics, row, 5, StateText(s));
         allStable = allStable && s.stable;
+        anyMoving = anyMoving || s.moving;
         longestWait = std::max(longestWait, s.msLeft);
     }
     QPalette palette = m_stable->palette();
@@ -250,7 +285,10 @@ void WatchPage::showStatistics() {
         m_stable->setText(tr("稳定"));
         palette.setColor(QPalette::Window, QColor(0x2E, 0x8B, 0x3E));
     } else {
-        m_stable->setText(tr("未稳定 还需 %1").arg(CountdownText(longestWait)));
+        // While readings still move, how long they keep moving is unknown: only the least
+        // wait is said.
+        m_stable->setText(anyMoving ? tr("未稳定 至少还需 %1").arg(CountdownText(longestWait))
+                                    : tr("未稳定 还需 %1").arg(CountdownText(longestWait)));
         palette.setColor(QPalette::Window, QColor(0xC8, 0x7A, 0x00));
     }
     palette.setColor(QPalette::WindowText, Qt::white);

@@ -5,8 +5,10 @@
 #include <QList>
 
 // When a quantity counts as settled: its readings over the last windowMs stay within
-// tolerance of each other (max - min), and no stretch without a good reading in that time is
-// longer than maxGapMs.
+// tolerance of each other (max - min), the least-squares line through them rises or falls by
+// no more than half the tolerance over the window (a sensor still creeping towards its value
+// can keep a small spread while it moves), and no stretch without a good reading in that
+// time is longer than maxGapMs.
 struct StabilityCriteria {
     double tolerance = 0.1;
     qint64 windowMs = 5 * 60 * 1000;
@@ -30,9 +32,16 @@ struct WindowStatistics {
 
 struct Stability {
     WindowStatistics statistics;
+    // How far the readings moved over the window: the least-squares slope times the window's
+    // length, in the quantity's unit.
+    double trend = 0.0;
+    // The trend is beyond half the tolerance: the readings are still on their way.
+    bool moving = false;
     bool stable = false;
-    // How long at the least until it could be stable, if every reading from now on stays
-    // within the tolerance: 0 when stable.
+    // How long at the least until it could be stable, if the readings hold still from now on:
+    // the settled run has to fill the window, and the moving readings have to slide far
+    // enough out of it. 0 only when stable. Where the readings keep moving (a slow approach),
+    // the real wait is longer, and unknown.
     qint64 msLeft = 0;
 };
 

@@ -208,6 +208,30 @@ Calibrate now anyway?</translation>
         <source>请填写第二参考点的温度或湿度。</source>
         <translation>Enter the second point&apos;s temperature or humidity reference.</translation>
     </message>
+    <message>
+        <source>温度容差</source>
+        <translation>Temperature tolerance</translation>
+    </message>
+    <message>
+        <source>湿度容差</source>
+        <translation>Humidity tolerance</translation>
+    </message>
+    <message>
+        <source>第二点温度参考值 (°C)</source>
+        <translation>Second point temperature reference (°C)</translation>
+    </message>
+    <message>
+        <source>第二点湿度参考值 (%RH)</source>
+        <translation>Second point humidity reference (%RH)</translation>
+    </message>
+    <message>
+        <source>校准步骤</source>
+        <translation>Calibration steps</translation>
+    </message>
+    <message>
+        <source>校准结果</source>
+        <translation>Calibration results</translation>
+    </message>
 </context>
 <context>
     <name>CalibrationReport</name>
@@ -496,6 +520,14 @@ Calibrate now anyway?</translation>
             <numerusform>Found %n sensors.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>查找进度</source>
+        <translation>Search progress</translation>
+    </message>
+    <message>
+        <source>找到的传感器</source>
+        <translation>Sensors found</translation>
+    </message>
 </context>
 <context>
     <name>HexLog</name>
@@ -665,6 +697,14 @@ Click &quot;Choose…&quot; for another file; the record will be written there.<
         <source>文件 %1 已存在，没有覆盖它</source>
         <translation>The file %1 exists; it was not overwritten</translation>
     </message>
+    <message>
+        <source>校准记录文件</source>
+        <translation>Calibration record file</translation>
+    </message>
+    <message>
+        <source>选择校准记录文件…</source>
+        <translation>Choose the calibration record file…</translation>
+    </message>
 </context>
 <context>
     <name>SensorBar</name>
@@ -751,10 +791,6 @@ Click &quot;Choose…&quot; for another file; the record will be written there.<
         <translation>Std. deviation</translation>
     </message>
     <message>
-        <source>斜率/分钟</source>
-        <translation>Slope/min</translation>
-    </message>
-    <message>
         <source>状态</source>
         <translation>State</translation>
     </message>
@@ -773,10 +809,6 @@ Click &quot;Choose…&quot; for another file; the record will be written there.<
     <message>
         <source>显示</source>
         <translation>Show</translation>
-    </message>
-    <message>
-        <source>稳定判据：窗口内最大值与最小值之差不超过</source>
-        <translation>Stable when the spread (max − min) over the window stays within</translation>
     </message>
     <message>
         <source>窗口</source>
@@ -845,6 +877,38 @@ If another program (such as the sensor tool) is using it, close that program fir
 已记录的读数都已保存。请接好适配器后重新开始观察。</source>
         <translation>%1.
 Every reading logged so far is saved. Reconnect the adapter and start watching again.</translation>
+    </message>
+    <message>
+        <source>仍在变化，至少还需 %1</source>
+        <translation>Still changing, at least %1 to go</translation>
+    </message>
+    <message>
+        <source>极差</source>
+        <translation>Spread</translation>
+    </message>
+    <message>
+        <source>窗口内趋势</source>
+        <translation>Trend over window</translation>
+    </message>
+    <message>
+        <source>稳定窗口内的统计</source>
+        <translation>Statistics over the stability window</translation>
+    </message>
+    <message>
+        <source>稳定判据：窗口内极差（最大值与最小值之差）不超过容差，且趋势（拟合直线在窗口内的升降）不超过容差的一半</source>
+        <translation>Stable: the spread (max − min) within the tolerance, the trend over the window within half of it</translation>
+    </message>
+    <message>
+        <source>温度容差</source>
+        <translation>Temperature tolerance</translation>
+    </message>
+    <message>
+        <source>湿度容差</source>
+        <translation>Humidity tolerance</translation>
+    </message>
+    <message>
+        <source>未稳定 至少还需 %1</source>
+        <translation>Not stable, at least %1 to go</translation>
     </message>
 </context>
 </TS>

@@ -477,7 +477,7 @@ void TestAssistantWindow::recordFolder() {
 }
 
 // Every text the window shows, in English: no Chinese character left in any label, button,
-// tab, group, header or placeholder.
+// tab, group, header, placeholder or name for a screen reader.
 void TestAssistantWindow::englishDesktopGetsEnglishTexts() {
     QVERIFY(InstallAssistantTranslations(QLocale(QLocale::English, QLocale::UnitedStates)));
     AssistantWindow english(std::make_unique<RecordingMessenger>());
@@ -509,7 +509,9 @@ void TestAssistantWindow::englishDesktopGetsEnglishTexts() {
             if (table->verticalHeaderItem(r))
                 check(u"row"_s, table->verticalHeaderItem(r)->text());
     }
-    check(u"plot"_s, english.watchPage()->plot()->accessibleName());
+    // What a screen reader hears besides the captions.
+    for (const QWidget* widget : english.findChildren<QWidget*>())
+        check(u"accessible name"_s, widget->accessibleName());
     for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>())
         QCoreApplication::removeTranslator(translator);
     QVERIFY2(chinese.isEmpty(), qPrintable(chinese.join(u'\n')));

@@ -1,8 +1,8 @@
 // The single poll, cyclic polling and the timer tick, through the real window over a fake
 // serial control.
-#include "serial/porthandling.h"
 #include "tests/handlers/windowfixture.h"
 #include "window/polling.h"
+#include "window/porthandling.h"
 #include "window/toolkittimer.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 // Start-up, port and baud-rate selection, open and close, and the receive event, driven
 // through the real window over a fake serial control.
-#include "serial/porthandling.h"
-#include "serial/receiveevent.h"
 #include "tests/handlers/windowfixture.h"
+#include "window/porthandling.h"
+#include "window/receiveevent.h"
 
 #include <QComboBox>
 #include <QLineEdit>

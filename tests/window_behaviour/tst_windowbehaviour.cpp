@@ -2,9 +2,9 @@
 // actions reach a handler (picking a list entry, clicks, ticks, OnComm) and which must not
 // (typing into a list's field), the poll timer, and the message boxes.
 
+#include "desktoplanguage/desktoplanguage.h"
 #include "tests/support/fakecommcontrol.h"
 #include "window/applicationidentity.h"
-#include "window/desktoplanguage.h"
 #include "window/mainwindow.h"
 #include "window/messagebox.h"
 #include "window/statusimages.h"

@@ -1,4 +1,4 @@
-#include "serial/receiveevent.h"
+#include "window/receiveevent.h"
 
 #include "codec/reply.h"
 #include "serial/commcontrol.h"

@@ -1,4 +1,4 @@
-#include "window/desktoplanguage.h"
+#include "desktoplanguage/desktoplanguage.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "serial/porthandling.h"
+#include "window/porthandling.h"
 
 #include "codec/numbers.h"
 #include "serial/commcontrol.h"
