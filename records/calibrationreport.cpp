@@ -145,8 +145,8 @@ QString WriteCalibrationReport(const QString& path, const CalibrationRecord& rec
     }
     y += line / 2;
     p.drawText(margin, y,
-               CalibrationReport::tr("校准前、校准后的读数为稳定窗口内的平均值。"
-                                     "每次写入之后都读回了传感器中的修正值。"));
+               CalibrationReport::tr("校准前、校准后的读数为稳定窗口内的平均值。每次写入之后都读回"
+                                     "传感器中的修正值（“传感器中现为”；“--”：未能读回）。"));
     y += line * 3;
     p.drawText(
         margin, y,

@@ -388,8 +388,8 @@ Calibrate now anyway?</translation>
         <translation>Result: %1</translation>
     </message>
     <message>
-        <source>校准前、校准后的读数为稳定窗口内的平均值。每次写入之后都读回了传感器中的修正值。</source>
-        <translation>As-found and as-left values are means over the stability window. After every write the offset in the sensor was read back.</translation>
+        <source>校准前、校准后的读数为稳定窗口内的平均值。每次写入之后都读回传感器中的修正值（“传感器中现为”；“--”：未能读回）。</source>
+        <translation>As-found and as-left values are means over the stability window. After every write the offset in the sensor is read back (&quot;Now in the sensor&quot;; &quot;--&quot;: could not be read back).</translation>
     </message>
 </context>
 <context>
