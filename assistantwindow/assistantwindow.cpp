@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
@@ -86,6 +87,9 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
         m_find->setExtraWait(extra);
     });
     connect(m_calibrate, &CalibratePage::calibrated, m_record, &RecordPage::addCalibration);
+    // Find takes the port over: not while a write and its read-back hold the line.
+    connect(m_run, &CalibrationRun::began, this,
+            [this] { m_find->startButton()->setEnabled(false); });
     // After the page and the record have taken the run's end.
     connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
 
@@ -192,6 +196,7 @@ void AssistantWindow::closeEvent(QCloseEvent* event) {
 }
 
 void AssistantWindow::onRunEnded() {
+    m_find->startButton()->setEnabled(!m_find->running());
     if (!m_closeWhenRunEnds)
         return;
     m_closeWhenRunEnds = false;

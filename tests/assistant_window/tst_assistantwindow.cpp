@@ -90,6 +90,7 @@ private slots:
     void anArmedCalibrationFollowsTheSensor();
     void aWriteOnTheLineIsSeenThrough_data();
     void aWriteOnTheLineIsSeenThrough();
+    void aPartialRunIsRecordedWithEachQuantity();
     void aSlowLineIsFoundAndWatchedWithTheExtraWait();
     void aReferenceThatIsNoNumberIsRefused();
     void startsWhereTheTechnicianLeftOff();
@@ -437,6 +438,44 @@ void TestAssistantWindow::aWriteOnTheLineIsSeenThrough() {
     QCOMPARE(fields.at(11), u"verified"_s);
     QCOMPARE(fields.at(24), u"cancelled"_s);
     QVERIFY2(m_messenger->warned.isEmpty(), qPrintable(m_messenger->warned.join(u'\n')));
+    QCOMPARE(m_sensor->rxLines().filter(u"rx FA 06"_s).size(), 1);
+}
+
+// Temperature written and read back, then the sensor falls silent before the humidity write:
+// the message names both quantities' states, and the record has the row, with the
+// temperature offset now in the sensor and the humidity not sent.
+void TestAssistantWindow::aPartialRunIsRecordedWithEachQuantity() {
+    QVERIFY(startSensor(
+        {u"--steady"_s, u"--temp"_s, u"25.8"_s, u"--hum"_s, u"50"_s, u"--address"_s, u"7"_s}));
+    chooseSensor(9600, 7);
+    shortStability(5);
+    m_window->watchPage()->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->watchPage()->stableLabel()->text(), u"稳定"_s, kPatience);
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"25.00"_s);
+    calibrate->humidityReferenceField()->setText(u"51.50"_s);
+    bool silenced = false;
+    const auto silence = connect(calibrate->steps(), &QPlainTextEdit::textChanged, this, [&] {
+        if (!silenced && calibrate->steps()->toPlainText().contains(u"读回一致"_s)) {
+            silenced = true;
+            m_sensor->command(u"fault silent"_s);
+        }
+    });
+    m_messenger->answers << true;
+    calibrate->nowButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messenger->warned.size(), 1, kPatience);
+    disconnect(silence);
+    const QString message = m_messenger->warned.first();
+    QVERIFY2(message.contains(u"温度"_s) && message.contains(u"湿度"_s) &&
+                 message.contains(u"已写入并读回一致"_s),
+             qPrintable(message));
+    const QString record = m_window->recordPage()->calibrationFile();
+    QTRY_COMPARE_WITH_TIMEOUT(CsvRows(record).size(), 1, kPatience);
+    const QStringList fields = CsvRows(record).first().split(u',');
+    QCOMPARE(fields.at(11), u"verified"_s);
+    QCOMPARE(fields.at(12), u"-0.80"_s);
+    QCOMPARE(fields.at(20), u"not sent"_s);
+    QCOMPARE(fields.at(24), u"partial"_s);
     QCOMPARE(m_sensor->rxLines().filter(u"rx FA 06"_s).size(), 1);
 }
 
