@@ -456,7 +456,8 @@ void TestAssistantWindow::aPartialRunIsRecordedWithEachQuantity() {
     calibrate->humidityReferenceField()->setText(u"51.50"_s);
     bool silenced = false;
     const auto silence = connect(calibrate->steps(), &QPlainTextEdit::textChanged, this, [&] {
-        if (!silenced && calibrate->steps()->toPlainText().contains(u"读回一致"_s)) {
+        // Said right before the humidity write's address query goes out.
+        if (!silenced && calibrate->steps()->toPlainText().contains(u"正在写入湿度修正值"_s)) {
             silenced = true;
             m_sensor->command(u"fault silent"_s);
         }
