@@ -117,12 +117,31 @@ QString CalibrationCsvLine(const CalibrationRecord& record) {
     return fields.join(u',');
 }
 
+namespace {
+
+// Whether the file already holds the current header: a record begun by an earlier version
+// has other columns, and its new rows must come under a header that names theirs.
+bool HasCurrentHeader(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    const QByteArray header = CalibrationCsvHeader().toUtf8();
+    while (!file.atEnd()) {
+        if (file.readLine().trimmed() == header)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString AppendCalibrationRecord(const QString& path, const CalibrationRecord& record) {
+    const bool hasHeader = HasCurrentHeader(path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text))
         return file.errorString();
     QByteArray text;
-    if (file.size() == 0)
+    if (!hasHeader)
         text = CalibrationCsvHeader().toUtf8() + '\n';
     text += CalibrationCsvLine(record).toUtf8() + '\n';
     if (file.write(text) != text.size() || !file.flush())

@@ -23,6 +23,7 @@ QString ReasonWords(const CalibrationRecord& record);
 QString CalibrationCsvHeader();
 QString CalibrationCsvLine(const CalibrationRecord& record);
 
-// Appends the row to path, writing the header first when the file is new or empty. Returns
-// an empty string on success, else the system's reason.
+// Appends the row to path, writing the header first when the file does not hold it yet (a
+// new file, or one begun by an earlier version with other columns). Returns an empty string
+// on success, else the system's reason.
 QString AppendCalibrationRecord(const QString& path, const CalibrationRecord& record);

@@ -136,6 +136,24 @@ void TestCalibrationCsv::appendWritesTheHeaderOnce() {
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines.first(), CalibrationCsvHeader());
     QVERIFY(lines.at(1).contains(u",cancelled,cancelled by the technician"_s));
+    // A record begun by an earlier version: its rows stay, the new ones come under the
+    // current header, given once.
+    const QString older = dir.filePath(u"older.csv"_s);
+    {
+        QFile earlier(older);
+        QVERIFY(earlier.open(QIODevice::WriteOnly | QIODevice::Text));
+        earlier.write("started,written,finished,port\n2026-01-01T00:00:00+08:00,,,COM1\n");
+    }
+    QCOMPARE(AppendCalibrationRecord(older, record), QString());
+    QCOMPARE(AppendCalibrationRecord(older, record), QString());
+    QFile olderFile(older);
+    QVERIFY(olderFile.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList olderLines =
+        QString::fromUtf8(olderFile.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(olderLines.size(), 5);
+    QCOMPARE(olderLines.at(1), u"2026-01-01T00:00:00+08:00,,,COM1"_s);
+    QCOMPARE(olderLines.at(2), CalibrationCsvHeader());
+    QCOMPARE(olderLines.count(CalibrationCsvHeader()), 1);
     // Not writable: the system's reason, nothing thrown away silently.
     QVERIFY(!AppendCalibrationRecord(dir.filePath(u"no-such-folder/c.csv"_s), record).isEmpty());
 }
