@@ -3,7 +3,6 @@
 #include "assistantwindow/assistantsettings.h"
 #include "assistantwindow/assistanttitle.h"
 #include "assistantwindow/calibratepage.h"
-#include "assistantwindow/calibrationrun.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/hexlog.h"
 #include "assistantwindow/messenger.h"
@@ -12,28 +11,34 @@
 #include "assistantwindow/steadytabs.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
+#include "calibrating/calibrationrun.h"
+#include "calibrating/linecensus.h"
+#include "sensorlink/porttarget.h"
 #include "sensorlink/sensorlink.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* parent)
     : QMainWindow(parent),
       m_messenger(messenger ? std::move(messenger) : std::make_unique<Messenger>()),
       m_link(new SensorLink(this)), m_watch(new WatchSession(m_link, this)),
-      m_run(new CalibrationRun(m_link, m_watch, this)), m_hexLog(new HexLog),
-      m_sensor(new SensorBar), m_steps(new QTabWidget), m_find(new FindPage(m_hexLog)),
+      m_run(new CalibrationRun(
+          m_link, m_watch, [this] { return census(); }, this)),
+      m_hexLog(new HexLog), m_sensor(new SensorBar), m_steps(new QTabWidget),
+      m_find(new FindPage(m_hexLog)),
       m_watchPage(new WatchPage(m_watch, m_sensor, m_messenger.get())),
-      m_calibrate(
-          new CalibratePage(m_watch, m_run, m_messenger.get(),
-                            [this](const QString& port) { return m_find->sensorsOn(port); })),
+      m_calibrate(new CalibratePage(m_watch, m_run, m_messenger.get())),
       m_record(new RecordPage(m_watch, m_messenger.get())) {
     setWindowTitle(AssistantTitle());
 
@@ -82,6 +87,11 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
         m_find->setExtraWait(extra);
     });
     connect(m_calibrate, &CalibratePage::calibrated, m_record, &RecordPage::addCalibration);
+    // Find takes the port over: not while a write and its read-back hold the line.
+    connect(m_run, &CalibrationRun::began, this,
+            [this] { m_find->startButton()->setEnabled(false); });
+    // After the page and the record have taken the run's end.
+    connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
 
     // A size that shows every step whole, within the screen.
     QSize size = sizeHint().expandedTo(
@@ -92,8 +102,16 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
 }
 
 AssistantWindow::~AssistantWindow() {
-    m_run->cancel();
+    // Gone before the link and the watch, so that nothing of the run acts on them as they go.
+    delete m_run;
     m_watch->stop();
+}
+
+LineCensus AssistantWindow::census() const {
+    LineCensus census;
+    for (const FoundSensor& sensor : m_find->found())
+        census.add(ResolvePort(sensor.port).device);
+    return census;
 }
 
 void AssistantWindow::onAboutToScan() {
@@ -109,8 +127,10 @@ void AssistantWindow::onSensorChosen(const QString& port, int baud, int address)
 }
 
 void AssistantWindow::onSensorChanged() {
+    // A calibration armed for one sensor must never write to another.
+    m_run->retarget(m_sensor->target());
     // Readings of one sensor must not be shown or judged as another's.
-    if (m_watch->running() && m_run->phase() == CalibrationRun::Phase::Idle)
+    if (m_watch->running() && m_run->state() == CalibrationRun::State::Idle)
         m_watchPage->stopWatch();
 }
 
@@ -159,6 +179,28 @@ void AssistantWindow::saveSettings() const {
 }
 
 void AssistantWindow::closeEvent(QCloseEvent* event) {
+    if (m_run->state() == CalibrationRun::State::Writing) {
+        // A write may be on the line: its outcome goes into the record before the window goes.
+        event->ignore();
+        if (!m_closeWhenRunEnds) {
+            m_closeWhenRunEnds = true;
+            m_calibrate->setClosing();
+            m_run->cancel();
+        }
+        return;
+    }
+    // Armed or settling: ends now, and a settling run's record is written first.
+    m_run->cancel();
     saveSettings();
     QMainWindow::closeEvent(event);
+}
+
+void AssistantWindow::onRunEnded() {
+    m_find->startButton()->setEnabled(!m_find->running());
+    if (!m_closeWhenRunEnds)
+        return;
+    m_closeWhenRunEnds = false;
+    // A record the file would not take keeps the window open: its message says what to do.
+    if (!m_record->calibrationUnwritten())
+        QTimer::singleShot(0, this, &QWidget::close);
 }

@@ -9,6 +9,7 @@ class CalibratePage;
 class CalibrationRun;
 class FindPage;
 class HexLog;
+class LineCensus;
 class QTabWidget;
 class RecordPage;
 class SensorBar;
@@ -48,6 +49,9 @@ private:
     void onAboutToScan();
     void onSensorChosen(const QString& port, int baud, int address);
     void onSensorChanged();
+    void onRunEnded();
+    // The sensors the last Find saw, by device.
+    LineCensus census() const;
 
     std::unique_ptr<Messenger> m_messenger;
     SensorLink* m_link;
@@ -60,4 +64,5 @@ private:
     WatchPage* m_watchPage;
     CalibratePage* m_calibrate;
     RecordPage* m_record;
+    bool m_closeWhenRunEnds = false;
 };

@@ -1,11 +1,12 @@
 #include "assistantwindow/calibratepage.h"
 
-#include "assistantwindow/calibrationrun.h"
 #include "assistantwindow/countdowntext.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/quantitytable.h"
 #include "assistantwindow/watchsession.h"
 #include "codec/numbers.h"
+#include "records/recordtexts.h"
+#include "sensorlink/linkrequest.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
@@ -29,26 +30,30 @@ QString Value(double v) {
     return QString::number(v, 'f', 2);
 }
 
-QString VerdictText(Verdict verdict) {
-    switch (verdict) {
-    case Verdict::Pass:
-        return CalibratePage::tr("合格");
-    case Verdict::Fail:
-        return CalibratePage::tr("不合格");
-    case Verdict::MovedAway:
-        return CalibratePage::tr("不合格：读数离参考值更远了");
-    }
-    return {};
+QString Hundredths(int v) {
+    return Value(v / 100.0);
 }
 
+// A quantity's row: reference, as found, as left, the offset before → meant (and what the
+// sensor holds when that is another value), and the verdict or what became of the write.
 void ShowQuantity(QTableWidget* table, int row, const std::optional<CalibratedQuantity>& q,
-                  bool finished) {
+                  bool ended) {
+    QString offset;
+    QString result = u"…"_s;
+    if (q) {
+        offset = Value(q->offsetBefore) + u" → "_s + Value(q->offsetMeant);
+        if (q->offsetNow && Value(*q->offsetNow) != Value(q->offsetMeant))
+            offset += CalibratePage::tr("（现为 %1）").arg(Value(*q->offsetNow));
+        if (q->verdict)
+            result = RecordTexts::verdict(*q->verdict);
+        else if (ended)
+            result = RecordTexts::fate(q->fate);
+    }
     const QStringList cells =
         !q ? QStringList{u"--"_s, u"--"_s, u"--"_s, u"--"_s, u"--"_s}
            : QStringList{Value(q->reference), Value(q->asFound),
-                         finished ? Value(q->asLeft) : u"…"_s,
-                         Value(q->offsetBefore) + u" → "_s + Value(q->offsetAfter),
-                         finished ? VerdictText(q->verdict) : u"…"_s};
+                         q->asLeft ? Value(*q->asLeft) : (ended ? u"--"_s : u"…"_s), offset,
+                         result};
     for (int column = 0; column < cells.size(); ++column)
         table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
 }
@@ -73,10 +78,10 @@ QLabel* Caption(const QString& text, QWidget* field) {
 } // namespace
 
 CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger* messenger,
-                             std::function<int(const QString&)> sensorsOnPort, QWidget* parent)
+                             QWidget* parent)
     : QWidget(parent), m_watch(watch), m_run(run), m_messenger(messenger),
-      m_sensorsOnPort(std::move(sensorsOnPort)), m_temperatureReference(new QLineEdit),
-      m_humidityReference(new QLineEdit), m_temperatureTolerance(ToleranceField(0.1, 5.0, u"°C"_s)),
+      m_temperatureReference(new QLineEdit), m_humidityReference(new QLineEdit),
+      m_temperatureTolerance(ToleranceField(0.1, 5.0, u"°C"_s)),
       m_humidityTolerance(ToleranceField(0.5, 20.0, u"%RH"_s)),
       m_whenStable(new QPushButton(tr("稳定后校准"))), m_now(new QPushButton(tr("立即校准"))),
       m_cancel(new QPushButton(tr("取消"))), m_steps(new QPlainTextEdit),
@@ -155,10 +160,24 @@ CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger
     connect(m_now, &QPushButton::clicked, this, &CalibratePage::calibrateNow);
     connect(m_cancel, &QPushButton::clicked, this, &CalibratePage::cancel);
     connect(m_checkSecond, &QPushButton::clicked, this, &CalibratePage::checkSecondPoint);
-    connect(m_watch, &WatchSession::polled, this, &CalibratePage::onPolled);
-    connect(m_run, &CalibrationRun::stepReached, this, &CalibratePage::onStep);
-    connect(m_run, &CalibrationRun::finished, this, &CalibratePage::onFinished);
-    connect(m_run, &CalibrationRun::failed, this, &CalibratePage::onFailed);
+    connect(m_run, &CalibrationRun::armed, this, [this] { tell(tr("等待读数稳定后自动校准……")); });
+    connect(m_run, &CalibrationRun::disarmed, this, &CalibratePage::onDisarmed);
+    connect(m_run, &CalibrationRun::refused, this, &CalibratePage::refuse);
+    connect(m_run, &CalibrationRun::began, this, [this] {
+        const CalibrationRecord record = m_run->record();
+        ShowQuantity(m_results, 0, record.temperature, false);
+        ShowQuantity(m_results, 1, record.humidity, false);
+        tell(tr("校准开始：校准前读数取稳定窗口内的平均值。"));
+    });
+    connect(m_run, &CalibrationRun::writing, this, &CalibratePage::onWriting);
+    connect(m_run, &CalibrationRun::writeSent, this, [this](Quantity quantity) {
+        tell(tr("%1修正值已发往地址 250。").arg(RecordTexts::quantity(quantity)));
+    });
+    connect(m_run, &CalibrationRun::waitingForWrite, this, &CalibratePage::onWaitingForWrite);
+    connect(m_run, &CalibrationRun::written, this, &CalibratePage::onWritten);
+    connect(m_run, &CalibrationRun::settling, this,
+            [this] { tell(tr("修正值已写入并读回一致。正在等待读数重新稳定……")); });
+    connect(m_run, &CalibrationRun::ended, this, &CalibratePage::onEnded);
 }
 
 std::optional<CalibrationRequest> CalibratePage::requestFromFields() {
@@ -217,13 +236,11 @@ void CalibratePage::calibrateWhenStable() {
     const std::optional<CalibrationRequest> request = requestFromFields();
     if (!request)
         return;
-    if (requestedStable(*request, nullptr)) {
-        begin(*request);
-        return;
-    }
-    m_armed = request;
-    showBusy(true);
-    step(tr("等待读数稳定后自动校准……"));
+    m_verdict->clear();
+    m_secondResult->clear();
+    if (const std::optional<RunRefusal> refusal = m_run->arm(*request))
+        refuse(*refusal);
+    showBusy();
 }
 
 void CalibratePage::calibrateNow() {
@@ -241,72 +258,183 @@ void CalibratePage::calibrateNow() {
 }
 
 void CalibratePage::cancel() {
-    m_armed.reset();
     m_run->cancel();
-    showBusy(false);
-    step(tr("已取消。"));
-}
-
-void CalibratePage::onPolled() {
-    if (!m_armed)
-        return;
-    qint64 left = 0;
-    if (!requestedStable(*m_armed, &left))
-        return;
-    const CalibrationRequest request = *std::exchange(m_armed, std::nullopt);
-    begin(request);
+    showBusy();
 }
 
 void CalibratePage::begin(const CalibrationRequest& request) {
     m_verdict->clear();
     m_secondResult->clear();
-    // Busy before the run begins: a write that fails at once ends it from inside begin().
-    showBusy(true);
-    const QString refusal = m_run->begin(request, m_sensorsOnPort(m_watch->target().port) > 1);
-    if (!refusal.isEmpty()) {
-        showBusy(false);
-        step(refusal);
-        m_messenger->warn(this, refusal);
-        return;
+    if (const std::optional<RunRefusal> refusal = m_run->begin(request))
+        refuse(*refusal);
+    showBusy();
+}
+
+void CalibratePage::refuse(const RunRefusal& refusal) {
+    using Why = RunRefusal::Why;
+    const QString name = RecordTexts::quantity(refusal.quantity);
+    QString text;
+    switch (refusal.why) {
+    case Why::Busy:
+        text = tr("校准正在进行。");
+        break;
+    case Why::NoReference:
+        text = tr("请至少填写一个参考值（温度或湿度）。");
+        break;
+    case Why::SeveralSensors:
+        text = tr("查找在此串口上发现了不止一个传感器。写入发往地址 250，线上每个传感器都会收到，"
+                  "所以拒绝写入：请只接这一个传感器后重新查找。");
+        break;
+    case Why::NoReading:
+        text = tr("还没有读数：请先在“观察”中读到这个传感器。");
+        break;
+    case Why::NoSamples:
+        text = tr("%1：稳定窗口内没有读数。").arg(name);
+        break;
+    case Why::OutOfRange:
+        text = tr("%1：新的修正值 %2 超出 -10 到 10 "
+                  "的范围，传感器不接受。请检查参考值和传感器。")
+                   .arg(name, Value(refusal.offset));
+        break;
+    case Why::NotANumber:
+        text = tr("%1：无法算出修正值。").arg(name);
+        break;
     }
-    const CalibrationRecord record = m_run->record();
-    ShowQuantity(m_results, 0, record.temperature, false);
-    ShowQuantity(m_results, 1, record.humidity, false);
+    showBusy();
+    tell(text);
+    if (!m_closing)
+        m_messenger->warn(this, text);
 }
 
-void CalibratePage::onStep(const QString& text) {
-    step(text);
+void CalibratePage::onDisarmed(Disarm why) {
+    showBusy();
+    tell(why == Disarm::OtherSensor
+             ? tr("传感器换了（串口、波特率或地址）：待稳定后的校准已取消，没有写入。")
+             : tr("已取消。"));
 }
 
-void CalibratePage::onFinished(const CalibrationRecord& record) {
-    showBusy(false);
-    m_last = record;
+void CalibratePage::onWriting(Quantity quantity, int hundredths) {
+    tell(tr("正在写入%1修正值 %2 ……").arg(RecordTexts::quantity(quantity), Hundredths(hundredths)));
+}
+
+void CalibratePage::onWaitingForWrite(Quantity quantity) {
+    showBusy();
+    tell(tr("%1修正值已发出，无法收回：等写入的结果和读回之后再结束。")
+             .arg(RecordTexts::quantity(quantity)));
+}
+
+void CalibratePage::onWritten(const OffsetWriteResult& result) {
+    using Held = OffsetWriteResult::Held;
+    const QString name = RecordTexts::quantity(result.quantity);
+    const QString exchange =
+        result.outcome ? OutcomeText(*result.outcome, result.exceptionCode) : QString();
+    const QString now = result.offsetNow() ? Hundredths(*result.offsetNow()) : tr("未知");
+    QString text;
+    switch (result.fate) {
+    case WriteFate::ReadBackEqual:
+        text = tr("%1修正值 %2 已写入并读回一致。").arg(name, Hundredths(result.meant));
+        break;
+    case WriteFate::ReadBackDifferent:
+        text = tr("%1修正值读回与写入的不同：写入 %2，读回 %3。")
+                   .arg(name, Hundredths(result.meant), now);
+        break;
+    case WriteFate::ReadBackFailed:
+        text = tr("%1修正值已写入，但读回没有得到干净的应答（%2）：传感器中现在的修正值未知。")
+                   .arg(name, exchange);
+        break;
+    case WriteFate::SentUnconfirmed:
+        text = tr("%1修正值已发出，但写入的应答不正确（%2）：可能已写入，也可能没有。"
+                  "读回的修正值：%3。不会自动重写。")
+                   .arg(name, exchange, now);
+        break;
+    case WriteFate::NotSent:
+        switch (result.held) {
+        case Held::QueryNotClean:
+            text = tr("拒绝写入%1修正值：写入前的地址查询没有得到这个传感器（地址 %2）干净的应答"
+                      "（%3）。写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。")
+                       .arg(name)
+                       .arg(m_run->record().address)
+                       .arg(exchange);
+            break;
+        case Held::OtherSensor:
+            text = tr("拒绝写入%1修正值：写入前的地址查询由地址 %2 的传感器应答，不是地址 %3。"
+                      "写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。")
+                       .arg(name)
+                       .arg(int{result.answeredBy.value_or(0)})
+                       .arg(m_run->record().address);
+            break;
+        case Held::Cancelled:
+            text = tr("%1修正值没有发出：已取消。").arg(name);
+            break;
+        case Held::PortClosed:
+        case Held::PortBusy:
+            text = tr("%1修正值没有发出：%2。").arg(name, m_watch->linkProblemText());
+            break;
+        case Held::BadValue:
+        case Held::None:
+            text = tr("%1修正值 %2 无法写入寄存器。").arg(name, Hundredths(result.meant));
+            break;
+        }
+        break;
+    }
+    m_stopText = text;
+    tell(text);
+}
+
+void CalibratePage::onEnded(const CalibrationRecord& record) {
+    showBusy();
+    // The second point compares with a judged first one only.
+    if (record.outcome == RunOutcome::Judged)
+        m_last = record;
     ShowQuantity(m_results, 0, record.temperature, true);
     ShowQuantity(m_results, 1, record.humidity, true);
-    QStringList lines;
-    for (const auto* q : {&record.temperature, &record.humidity}) {
-        if (!q->has_value())
-            continue;
-        const QString name = q == &record.temperature ? tr("温度") : tr("湿度");
-        const CalibratedQuantity& c = **q;
-        if (c.verdict == Verdict::MovedAway)
-            lines << tr("%1：写入后读数离参考值更远了（%2 → %3，参考值 %4）。这个传感器上修正值的"
-                        "作用方向与预期相反，或参考值变了：请勿使用，检查后再校准。")
-                         .arg(name, Value(c.asFound), Value(c.asLeft), Value(c.reference));
-        else if (c.verdict == Verdict::Fail)
-            lines << tr("%1：校准后与参考值相差 %2，超出容差 ±%3。")
-                         .arg(name, Value(c.asLeft - c.reference), Value(c.tolerance));
-    }
-    m_verdict->setText(record.passed() ? tr("合格：校准后读数在容差之内。")
-                                       : tr("不合格。") + u'\n' + lines.join(u'\n'));
-    step(m_verdict->text());
+    if (record.outcome == RunOutcome::Judged)
+        showJudged(record);
+    else
+        showUnfinished(record);
+    m_stopText.clear();
     emit calibrated(record);
 }
 
-void CalibratePage::onFailed(const QString& message) {
-    showBusy(false);
-    step(message);
-    m_messenger->warn(this, message);
+void CalibratePage::showJudged(const CalibrationRecord& record) {
+    QStringList lines;
+    for (const Quantity quantity : {Quantity::Temperature, Quantity::Humidity}) {
+        const auto& q = record.quantity(quantity);
+        if (!q || !q->verdict || !q->asLeft)
+            continue;
+        const QString name = RecordTexts::quantity(quantity);
+        if (*q->verdict == Verdict::MovedAway)
+            lines << tr("%1：写入后读数离参考值更远了（%2 → %3，参考值 %4）。这个传感器上修正值的"
+                        "作用方向与预期相反，或参考值变了：请勿使用，检查后再校准。")
+                         .arg(name, Value(q->asFound), Value(*q->asLeft), Value(q->reference));
+        else if (*q->verdict == Verdict::Fail)
+            lines << tr("%1：校准后与参考值相差 %2，超出容差 ±%3。")
+                         .arg(name, Value(*q->asLeft - q->reference), Value(q->tolerance));
+    }
+    m_verdict->setText(record.passed() ? tr("合格：校准后读数在容差之内。")
+                                       : tr("不合格。") + u'\n' + lines.join(u'\n'));
+    tell(m_verdict->text());
+}
+
+void CalibratePage::showUnfinished(const CalibrationRecord& record) {
+    // Every quantity's state, not only the last: a verified temperature stays in the sensor
+    // when the humidity then fails.
+    QStringList lines{tr("校准未完成（%1）。").arg(RecordTexts::result(record))};
+    if (!m_stopText.isEmpty() && record.stop == RunStop::Write)
+        lines << m_stopText;
+    else
+        lines << RecordTexts::reason(record);
+    lines << RecordTexts::quantityStates(record);
+    const QString text = lines.join(u'\n');
+    m_verdict->setText(text);
+    tell(text);
+    if (!m_closing && record.outcome != RunOutcome::Cancelled)
+        m_messenger->warn(this, text);
+}
+
+void CalibratePage::setClosing() {
+    m_closing = true;
+    tell(tr("窗口将在写入有了结果、记录写好之后关闭。"));
 }
 
 void CalibratePage::checkSecondPoint() {
@@ -340,8 +468,8 @@ void CalibratePage::checkSecondPoint() {
             lines << tr("%1：读数尚未稳定（还需 %2），下面的结果仅供参考。")
                          .arg(p.name, CountdownText(s.msLeft));
         const CalibratedQuantity& first = **p.first;
-        const auto check = CheckSecondPoint(first.reference, first.asLeft, *reference,
-                                            s.statistics.mean, first.tolerance);
+        const auto check = CheckSecondPoint(first.reference, first.asLeft.value_or(first.asFound),
+                                            *reference, s.statistics.mean, first.tolerance);
         if (!check)
             lines << tr("%1：两个参考点离得太近，看不出斜率。").arg(p.name);
         else if (check->slopeError)
@@ -356,12 +484,14 @@ void CalibratePage::checkSecondPoint() {
     m_secondResult->setText(lines.join(u'\n'));
 }
 
-void CalibratePage::showBusy(bool busy) {
+void CalibratePage::showBusy() {
+    const bool busy = m_run->state() != CalibrationRun::State::Idle;
     m_whenStable->setEnabled(!busy);
     m_now->setEnabled(!busy);
-    m_cancel->setEnabled(busy);
+    // A cancel during a write waits for its outcome: once asked, there is nothing more to ask.
+    m_cancel->setEnabled(busy && !m_run->cancelRequested());
 }
 
-void CalibratePage::step(const QString& text) {
+void CalibratePage::tell(const QString& text) {
     m_steps->appendPlainText(QTime::currentTime().toString(u"HH:mm:ss"_s) + u"  "_s + text);
 }

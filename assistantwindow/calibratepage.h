@@ -1,9 +1,8 @@
 #pragma once
 
-#include "assistantwindow/calibrationrun.h"
+#include "calibrating/calibrationrun.h"
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class Messenger;
@@ -24,7 +23,7 @@ class CalibratePage : public QWidget {
 
 public:
     CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger* messenger,
-                  std::function<int(const QString&)> sensorsOnPort, QWidget* parent = nullptr);
+                  QWidget* parent = nullptr);
 
     QLineEdit* temperatureReferenceField() const { return m_temperatureReference; }
     QLineEdit* humidityReferenceField() const { return m_humidityReference; }
@@ -40,7 +39,12 @@ public:
     QLineEdit* secondHumidityField() const { return m_secondHumidity; }
     QPushButton* secondPointButton() const { return m_checkSecond; }
 
+    // The window is closing once the run has its outcome: no message box any more, the
+    // steps say why the window waits.
+    void setClosing();
+
 signals:
+    // A run ended, judged or not: its record is to be kept.
     void calibrated(const CalibrationRecord& record);
 
 private:
@@ -49,20 +53,25 @@ private:
     void calibrateWhenStable();
     void calibrateNow();
     void cancel();
-    void onPolled();
     void begin(const CalibrationRequest& request);
-    void onStep(const QString& text);
-    void onFinished(const CalibrationRecord& record);
-    void onFailed(const QString& message);
+    // The refusal in the technician's words, in the steps and a message.
+    void refuse(const RunRefusal& refusal);
+    void onDisarmed(Disarm why);
+    void onWriting(Quantity quantity, int hundredths);
+    void onWaitingForWrite(Quantity quantity);
+    void onWritten(const OffsetWriteResult& result);
+    void onEnded(const CalibrationRecord& record);
+    void showJudged(const CalibrationRecord& record);
+    void showUnfinished(const CalibrationRecord& record);
     void checkSecondPoint();
     bool requestedStable(const CalibrationRequest& request, qint64* msLeft) const;
-    void showBusy(bool busy);
+    void showBusy();
+    void tell(const QString& text);
     void step(const QString& text);
 
     WatchSession* m_watch;
     CalibrationRun* m_run;
     Messenger* m_messenger;
-    std::function<int(const QString&)> m_sensorsOnPort;
     QLineEdit* m_temperatureReference;
     QLineEdit* m_humidityReference;
     QDoubleSpinBox* m_temperatureTolerance;
@@ -77,6 +86,7 @@ private:
     QLineEdit* m_secondHumidity;
     QPushButton* m_checkSecond;
     QLabel* m_secondResult;
-    std::optional<CalibrationRequest> m_armed;
     std::optional<CalibrationRecord> m_last;
+    QString m_stopText; // what the write that stopped the run came to, for its message
+    bool m_closing = false;
 };

@@ -25,6 +25,8 @@ public:
 
     // How many sensors the last Find saw on this port (as the technician names it).
     int sensorsOn(const QString& port) const;
+    // The sensors the last Find saw, in the order found.
+    const QList<FoundSensor>& found() const { return m_found; }
     bool running() const;
     void refreshPorts();
     // Added to every probe's timeout from the next Find on.

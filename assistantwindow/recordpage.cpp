@@ -1,10 +1,13 @@
 #include "assistantwindow/recordpage.h"
 
-#include "assistantwindow/calibrationreport.h"
+#include "assistantwindow/assistanttitle.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/problemtext.h"
 #include "assistantwindow/watchsession.h"
+#include "records/calibrationcsv.h"
+#include "records/calibrationreport.h"
 #include "records/readinglog.h"
+#include "records/recordtexts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -234,8 +237,7 @@ void RecordPage::writePendingCalibration() {
     m_calibrationState->setText(
         tr("上次校准（%1，%2）已追加到 %3。")
             .arg(m_lastCalibration->finished.toString(u"yyyy-MM-dd HH:mm:ss"_s),
-                 m_lastCalibration->passed() ? tr("合格") : tr("不合格"),
-                 QDir::toNativeSeparators(path)));
+                 RecordTexts::result(*m_lastCalibration), QDir::toNativeSeparators(path)));
 }
 
 void RecordPage::saveReport() {
@@ -248,10 +250,11 @@ void RecordPage::saveReport() {
     const QString path = askForFile(tr("校准报告保存为"), name, tr("PDF 文件 (*.pdf)"), &overwrite);
     if (path.isEmpty())
         return;
-    const QString problem = WriteCalibrationReport(path, *m_lastCalibration);
-    if (!problem.isEmpty()) {
-        m_messenger->warn(this,
-                          tr("无法写入报告 %1：%2").arg(QDir::toNativeSeparators(path), problem));
+    const QString detail = WriteCalibrationReport(path, *m_lastCalibration, AssistantTitle());
+    if (!detail.isEmpty()) {
+        m_messenger->warn(
+            this, tr("无法写入报告 %1：%2")
+                      .arg(QDir::toNativeSeparators(path), ProblemText::forFile(path, detail)));
         return;
     }
     m_calibrationState->setText(m_calibrationState->text() + u'\n' +

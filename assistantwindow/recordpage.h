@@ -30,6 +30,8 @@ public:
 
     // Appends the record to the calibration CSV and keeps it for the report.
     void addCalibration(const CalibrationRecord& record);
+    // A calibration record is waiting for a file that takes it.
+    bool calibrationUnwritten() const { return m_unwritten.has_value(); }
 
     QPushButton* logButton() const { return m_chooseLog; }
     QPushButton* stopLogButton() const { return m_stopLog; }

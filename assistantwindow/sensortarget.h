@@ -1,12 +1,4 @@
 #pragma once
 
-#include <QString>
-
-// The sensor the steps work on: where it is and how it talks. Find fills it in; the
-// technician may also type it.
-struct SensorTarget {
-    QString port;   // as the technician names it: COM3, or a device path
-    QString device; // what opens it now; empty when COMn leads nowhere
-    int baud = 9600;
-    int address = 1;
-};
+// The target moved to the widget-free side, where the calibration run needs it too.
+#include "sensorlink/sensortarget.h"

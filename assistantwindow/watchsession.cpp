@@ -4,7 +4,7 @@
 #include "sensorlink/sensorlink.h"
 
 WatchSession::WatchSession(SensorLink* link, QObject* parent)
-    : QObject(parent), m_link(link), m_poller(link) {
+    : CalibrationWatch(parent), m_link(link), m_poller(link) {
     m_clock.start();
     connect(&m_poller, &Poller::polled, this, &WatchSession::onPolled);
     connect(&m_poller, &Poller::stopped, this, &WatchSession::onStopped);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistantwindow/sensortarget.h"
+#include "calibrating/calibrationwatch.h"
 #include "calibration/stability.h"
 #include "sensorlink/poller.h"
 #include "trend/trendhistory.h"
@@ -21,7 +22,7 @@ struct WatchCriteria {
 
 // Watching one sensor: polls it over the shared link, keeps the last hour of readings for
 // the plot and judges stability over the criteria's window. No widgets.
-class WatchSession : public QObject {
+class WatchSession : public CalibrationWatch {
     Q_OBJECT
 
 public:
@@ -36,26 +37,24 @@ public:
     QString errorText() const { return m_errorText; }
     // Why the link last failed, in the window's language.
     QString linkProblemText() const;
-    SensorTarget target() const { return m_target; }
+    SensorTarget target() const override { return m_target; }
 
     void setCriteria(const WatchCriteria& criteria) { m_criteria = criteria; }
     WatchCriteria criteria() const { return m_criteria; }
     std::chrono::milliseconds interval() const { return m_interval; }
 
     // Stability is judged only over readings from now on (after an offset was written).
-    void restartStability();
+    void restartStability() override;
 
     const TrendHistory& history() const { return m_history; }
     qint64 nowMs() const { return m_clock.elapsed(); }
-    Stability stability(Quantity quantity) const;
-    std::optional<SensorReading> lastReading() const { return m_last; }
+    Stability stability(Quantity quantity) const override;
+    std::optional<SensorReading> lastReading() const override { return m_last; }
+    bool polling() const override { return running(); }
+    void pausePolling() override { stop(); }
+    bool resumePolling() override { return start(m_target, m_interval); }
     int missed() const { return m_missed; }
     int polls() const { return m_polls; }
-
-signals:
-    void polled(const PolledReading& reading);
-    // Polling stopped because the port vanished; the message is in the window's language.
-    void lost(const QString& message);
 
 private:
     void onPolled(const PolledReading& reading);

@@ -57,9 +57,9 @@ LinkRequest ProbeRequest(std::uint8_t address) {
     return request;
 }
 
-std::optional<LinkRequest> OffsetWriteRequest(int k, int hundredths) {
-    if (k != 0 && k != 1)
-        return std::nullopt;
+std::optional<LinkRequest> OffsetWriteRequest(Quantity quantity, int hundredths) {
+    // The tool's parameter numbers: 0 the temperature offset, 1 the humidity offset.
+    const int k = quantity == Quantity::Temperature ? 0 : 1;
     // Hundredths within the 16-bit range are exact as a float, and so is their hundredth
     // times 100 after EncodeParameter's rounding.
     const float value = static_cast<float>(hundredths) / 100.0f;

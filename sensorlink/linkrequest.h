@@ -1,5 +1,7 @@
 #pragma once
 
+#include "calibration/quantity.h"
+
 #include <QByteArray>
 #include <QString>
 #include <chrono>
@@ -35,9 +37,9 @@ LinkRequest AddressQueryRequest();
 LinkRequest ReadingRequest(std::uint8_t address);
 // Register 0 of the device at address: the cheapest question a sensor answers.
 LinkRequest ProbeRequest(std::uint8_t address);
-// The tool's parameter write to address 250: k 0 the temperature offset, 1 the humidity
-// offset, in hundredths. nullopt when the value does not fit the register.
-std::optional<LinkRequest> OffsetWriteRequest(int k, int hundredths);
+// The tool's parameter write to address 250 of one quantity's offset, in hundredths. nullopt
+// when the value does not fit the register.
+std::optional<LinkRequest> OffsetWriteRequest(Quantity quantity, int hundredths);
 
 struct ReplyVerdict {
     Outcome outcome = Outcome::NoReply;

@@ -1,42 +1,52 @@
 #include "sensorlink/offsetwrite.h"
 
-#include "sensorlink/sensorlink.h"
+#include "sensorlink/exchangeline.h"
 
-OffsetWrite::OffsetWrite(SensorLink* link, QObject* parent) : QObject(parent), m_link(link) {
-    connect(m_link, &SensorLink::finished, this, &OffsetWrite::onFinished);
+std::optional<int> OffsetWriteResult::offsetNow() const {
+    if (!readBack)
+        return std::nullopt;
+    return quantity == Quantity::Temperature ? readBack->temperatureOffset
+                                             : readBack->humidityOffset;
 }
 
-void OffsetWrite::start(std::uint8_t address, int k, int hundredths) {
+OffsetWrite::OffsetWrite(ExchangeLine* line, QObject* parent) : QObject(parent), m_line(line) {
+    connect(m_line, &ExchangeLine::finished, this, &OffsetWrite::onFinished);
+}
+
+void OffsetWrite::start(std::uint8_t address, Quantity quantity, int hundredths) {
     if (running())
         return;
     m_address = address;
-    m_k = k;
-    m_hundredths = hundredths;
-    if (!OffsetWriteRequest(k, hundredths)) {
-        end(OffsetWriteResult::Status::BadValue,
-            QStringLiteral("the offset %1 does not fit the sensor's register").arg(hundredths));
+    m_result = {};
+    m_result.quantity = quantity;
+    m_result.meant = hundredths;
+    m_confirmed = false;
+    if (!OffsetWriteRequest(quantity, hundredths)) {
+        hold(OffsetWriteResult::Held::BadValue);
         return;
     }
     m_step = Step::Query;
     if (!send(AddressQueryRequest()))
-        end(OffsetWriteResult::Status::Refused, m_link->isOpen()
-                                                    ? QStringLiteral("the port is busy")
-                                                    : QStringLiteral("the port is not open"));
+        hold(m_line->isOpen() ? OffsetWriteResult::Held::PortBusy
+                              : OffsetWriteResult::Held::PortClosed);
 }
 
-void OffsetWrite::cancel() {
+bool OffsetWrite::cancel() {
+    if (writeOnLine())
+        return false;
     if (!running())
-        return;
-    // The link reports the cancelled exchange, and onFinished ends the write.
-    if (m_link->busy())
-        m_link->cancel();
-    else
-        end(OffsetWriteResult::Status::Cancelled, QStringLiteral("cancelled"));
+        return true;
+    // The line reports the cancelled exchange, and onFinished ends the write.
+    if (m_line->busy())
+        m_line->cancel();
+    if (running())
+        hold(OffsetWriteResult::Held::Cancelled);
+    return true;
 }
 
 bool OffsetWrite::send(const LinkRequest& request) {
     m_sent = request.bytes;
-    return m_link->start(request);
+    return m_line->start(request);
 }
 
 void OffsetWrite::onFinished(const ExchangeResult& result) {
@@ -44,82 +54,93 @@ void OffsetWrite::onFinished(const ExchangeResult& result) {
     // sensor stable) hears that exchange's end too: it is not an answer to this write.
     if (!running() || result.request.bytes != m_sent)
         return;
-    const Outcome outcome = result.verdict.outcome;
-    if (outcome == Outcome::PortLost) {
-        end(OffsetWriteResult::Status::PortLost,
-            m_step == Step::Write
-                ? QStringLiteral(
-                      "the port vanished during the write; whether it was taken is unknown")
-                : QStringLiteral("the port vanished"));
-        return;
-    }
-    if (outcome == Outcome::Cancelled) {
-        end(OffsetWriteResult::Status::Cancelled, QStringLiteral("cancelled"));
-        return;
-    }
     switch (m_step) {
     case Step::Query:
-        if (outcome != Outcome::Ok) {
-            end(OffsetWriteResult::Status::Refused,
-                QStringLiteral("the address query got %1, not one clean reply: a write to 250 "
-                               "would reach every sensor on the line")
-                    .arg(OutcomeText(outcome, result.verdict.exceptionCode)));
-            return;
-        }
-        if (result.verdict.address != m_address) {
-            end(OffsetWriteResult::Status::Refused,
-                QStringLiteral("the address query was answered by the sensor at %1, not %2")
-                    .arg(int{result.verdict.address.value_or(0)})
-                    .arg(int{m_address}));
-            return;
-        }
-        m_step = Step::Write;
-        if (!send(*OffsetWriteRequest(m_k, m_hundredths)))
-            end(OffsetWriteResult::Status::Refused, QStringLiteral("the port is not open"));
+        onQueryAnswered(result);
         return;
     case Step::Write:
-        if (outcome != Outcome::Ok || result.verdict.address != m_address) {
-            end(OffsetWriteResult::Status::WriteUnconfirmed,
-                QStringLiteral("the write got %1; it may or may not have been taken")
-                    .arg(OutcomeText(outcome, result.verdict.exceptionCode)));
-            return;
-        }
-        m_step = Step::ReadBack;
-        if (!send(ReadingRequest(m_address)))
-            end(OffsetWriteResult::Status::ReadBackFailed, QStringLiteral("the port is not open"));
+        onWriteAnswered(result);
         return;
-    case Step::ReadBack: {
-        const auto reading = outcome == Outcome::Ok ? ReadingFromReply(result.reply) : std::nullopt;
-        if (!reading) {
-            end(OffsetWriteResult::Status::ReadBackFailed,
-                QStringLiteral("the read-back got %1")
-                    .arg(OutcomeText(outcome, result.verdict.exceptionCode)));
-            return;
-        }
-        const int readBack = m_k == 0 ? reading->temperatureOffset : reading->humidityOffset;
-        if (readBack != m_hundredths) {
-            end(OffsetWriteResult::Status::ReadBackDiffers,
-                QStringLiteral("wrote %1, read back %2")
-                    .arg(HundredthsText(m_hundredths), HundredthsText(readBack)),
-                reading);
-            return;
-        }
-        end(OffsetWriteResult::Status::Verified,
-            QStringLiteral("wrote %1, read back the same").arg(HundredthsText(m_hundredths)),
-            reading);
+    case Step::ReadBack:
+        onReadBack(result);
         return;
-    }
     case Step::Idle:
         return;
     }
 }
 
-void OffsetWrite::end(OffsetWriteResult::Status status, const QString& message,
-                      std::optional<SensorReading> readBack) {
+void OffsetWrite::onQueryAnswered(const ExchangeResult& result) {
+    const Outcome outcome = result.verdict.outcome;
+    if (outcome == Outcome::Cancelled) {
+        hold(OffsetWriteResult::Held::Cancelled);
+        return;
+    }
+    if (outcome != Outcome::Ok) {
+        hold(OffsetWriteResult::Held::QueryNotClean, &result.verdict);
+        return;
+    }
+    if (result.verdict.address != m_address) {
+        m_result.answeredBy = result.verdict.address;
+        hold(OffsetWriteResult::Held::OtherSensor, &result.verdict);
+        return;
+    }
+    m_step = Step::Write;
+    if (!send(*OffsetWriteRequest(m_result.quantity, m_result.meant))) {
+        m_step = Step::Query;
+        hold(OffsetWriteResult::Held::PortClosed);
+        return;
+    }
+    emit writeSent();
+}
+
+void OffsetWrite::onWriteAnswered(const ExchangeResult& result) {
+    const Outcome outcome = result.verdict.outcome;
+    m_confirmed = outcome == Outcome::Ok && result.verdict.address == m_address;
+    if (!m_confirmed) {
+        m_result.fate = WriteFate::SentUnconfirmed;
+        m_result.outcome = outcome;
+        m_result.exceptionCode = result.verdict.exceptionCode;
+    }
+    // Whatever the write's reply, the read-back tells what the sensor holds now.
+    m_step = Step::ReadBack;
+    if (!send(ReadingRequest(m_address))) {
+        if (m_confirmed) {
+            m_result.fate = WriteFate::ReadBackFailed;
+            m_result.outcome = Outcome::PortLost;
+        }
+        end();
+    }
+}
+
+void OffsetWrite::onReadBack(const ExchangeResult& result) {
+    const Outcome outcome = result.verdict.outcome;
+    m_result.readBack = outcome == Outcome::Ok ? ReadingFromReply(result.reply) : std::nullopt;
+    if (!m_confirmed) {
+        end();
+        return;
+    }
+    m_result.outcome = outcome;
+    m_result.exceptionCode = result.verdict.exceptionCode;
+    if (!m_result.readBack)
+        m_result.fate = WriteFate::ReadBackFailed;
+    else if (m_result.offsetNow() != m_result.meant)
+        m_result.fate = WriteFate::ReadBackDifferent;
+    else
+        m_result.fate = WriteFate::ReadBackEqual;
+    end();
+}
+
+void OffsetWrite::hold(OffsetWriteResult::Held held, const ReplyVerdict* verdict) {
+    m_result.fate = WriteFate::NotSent;
+    m_result.held = held;
+    if (verdict) {
+        m_result.outcome = verdict->outcome;
+        m_result.exceptionCode = verdict->exceptionCode;
+    }
+    end();
+}
+
+void OffsetWrite::end() {
     m_step = Step::Idle;
-    OffsetWriteResult result;
-    result.status = status;
-    result.message = message;
-    result.readBack = readBack;
-    emit finished(result);
+    emit finished(m_result);
 }

@@ -1,63 +1,86 @@
 #pragma once
 
+#include "calibration/quantity.h"
+#include "calibration/writefate.h"
 #include "sensorlink/linkrequest.h"
 #include "sensorlink/reading.h"
 
 #include <QObject>
-#include <QString>
 #include <cstdint>
 #include <optional>
 
-class SensorLink;
+class ExchangeLine;
 
+// How one offset write ended, as data: its fate and the exchange that decided it.
 struct OffsetWriteResult {
-    enum class Status {
-        Verified,         // written, and the read-back shows the value written
-        Refused,          // nothing written: the address query did not come back clean from
-                          // the sensor at this address (several sensors, another sensor, none)
-        WriteUnconfirmed, // the write went out but its reply was not clean: it may or may not
-                          // have been taken; never repeated on its own
-        ReadBackDiffers,  // the write was answered but the offset read back is another value
-        ReadBackFailed,   // the write was answered; the read-back got no clean reply
-        PortLost,
-        Cancelled,
-        BadValue, // the offset does not fit the register; nothing written
+    // Why nothing was sent, for the fate NotSent.
+    enum class Held {
+        None,
+        BadValue,      // the offset does not fit the register
+        PortClosed,    // no port to send on
+        PortBusy,      // another exchange held the line
+        QueryNotClean, // the address query got no one clean reply (outcome says what it got)
+        OtherSensor,   // the address query was answered by another address (answeredBy)
+        Cancelled,     // cancelled during the address query, before the write left
     };
-    Status status = Status::Refused;
-    QString message; // for the technician
+
+    Quantity quantity = Quantity::Temperature;
+    int meant = 0; // the offset written, in hundredths
+    WriteFate fate = WriteFate::NotSent;
+    Held held = Held::None;
+    // The exchange that decided: the query (not sent), the write (unconfirmed) or the read-back.
+    std::optional<Outcome> outcome;
+    std::optional<std::uint8_t> exceptionCode;
+    std::optional<std::uint8_t> answeredBy;
+    // Registers 0..4 read after the write, also after an unconfirmed one: what the sensor holds.
     std::optional<SensorReading> readBack;
+
+    // This quantity's offset read back, in hundredths.
+    std::optional<int> offsetNow() const;
+    // The write left the port: the sensor's offset may have changed.
+    bool sent() const { return fate != WriteFate::NotSent; }
 };
 
 // Writes one calibration offset of the sensor at `address` as the tool does (a parameter
 // write to 250, which every sensor on the line takes), in three exchanges: the address
 // query, which must come back clean from this very sensor; the write, sent once; the read of
-// registers 0..4, whose offset must equal what was written. The link is its own until
-// finished(): a poll that wants the link in between finds it busy and skips.
+// registers 0..4, which tells what the sensor now holds. The read-back follows every write
+// that left, answered or not. The line is its own until finished(): a poll that wants the
+// line in between finds it busy and skips.
 class OffsetWrite : public QObject {
     Q_OBJECT
 
 public:
-    explicit OffsetWrite(SensorLink* link, QObject* parent = nullptr);
+    explicit OffsetWrite(ExchangeLine* line, QObject* parent = nullptr);
 
-    // k 0 the temperature offset, 1 the humidity offset; hundredths: the new offset × 100.
-    void start(std::uint8_t address, int k, int hundredths);
-    void cancel();
+    void start(std::uint8_t address, Quantity quantity, int hundredths);
+    // Before the write leaves (during the address query) ends it at once, nothing sent, and
+    // returns true. Once the write is on the line it cannot be called back: returns false, and
+    // finished() comes with what the read-back found.
+    bool cancel();
     bool running() const { return m_step != Step::Idle; }
+    // The write request has been handed to the line.
+    bool writeOnLine() const { return m_step == Step::Write || m_step == Step::ReadBack; }
 
 signals:
+    // The write request was handed to the line: from here on it cannot be called back.
+    void writeSent();
     void finished(const OffsetWriteResult& result);
 
 private:
     enum class Step { Idle, Query, Write, ReadBack };
     void onFinished(const ExchangeResult& result);
+    void onQueryAnswered(const ExchangeResult& result);
+    void onWriteAnswered(const ExchangeResult& result);
+    void onReadBack(const ExchangeResult& result);
     bool send(const LinkRequest& request);
-    void end(OffsetWriteResult::Status status, const QString& message,
-             std::optional<SensorReading> readBack = std::nullopt);
+    void hold(OffsetWriteResult::Held held, const ReplyVerdict* verdict = nullptr);
+    void end();
 
-    SensorLink* m_link;
+    ExchangeLine* m_line;
     Step m_step = Step::Idle;
     std::uint8_t m_address = 1;
-    int m_k = 0;
-    int m_hundredths = 0;
+    OffsetWriteResult m_result;
+    bool m_confirmed = false;
     QByteArray m_sent; // the request of the step under way
 };

@@ -25,7 +25,7 @@ QString OpenErrorText(const QString& device, QSerialPort::SerialPortError error,
 
 } // namespace
 
-SensorLink::SensorLink(QObject* parent) : QObject(parent) {
+SensorLink::SensorLink(QObject* parent) : ExchangeLine(parent) {
     for (QTimer* timer : {&m_gapTimer, &m_silenceTimer, &m_timeoutTimer}) {
         timer->setSingleShot(true);
         timer->setTimerType(Qt::PreciseTimer);

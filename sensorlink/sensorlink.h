@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sensorlink/exchangeline.h"
 #include "sensorlink/linkrequest.h"
 
 #include <QByteArray>
@@ -27,7 +28,7 @@ enum class LinkProblem {
 // each reply taken as complete at its expected length, or after 3.5 character times of
 // silence when its length cannot be known, or at the request's timeout. Never writes a
 // request again on its own. Every frame that goes out or comes in is reported.
-class SensorLink : public QObject {
+class SensorLink : public ExchangeLine {
     Q_OBJECT
 
 public:
@@ -38,7 +39,7 @@ public:
     // On failure returns false and errorText() says why in words a technician understands.
     bool open(const QString& device, int baud);
     void close();
-    bool isOpen() const;
+    bool isOpen() const override;
     QString device() const { return m_device; }
     QString errorText() const { return m_errorText; }
     LinkProblem problem() const { return m_problem; }
@@ -53,20 +54,19 @@ public:
     void setExtraWait(std::chrono::milliseconds extra) { m_extraWait = extra; }
     std::chrono::milliseconds extraWait() const { return m_extraWait; }
 
-    bool busy() const { return m_current.has_value(); }
+    bool busy() const override { return m_current.has_value(); }
 
     // Starts one exchange; its end comes through finished(). False, with nothing written, when
     // the port is closed or an exchange is under way.
-    bool start(const LinkRequest& request);
+    bool start(const LinkRequest& request) override;
     // Ends the exchange under way at once: finished() reports it Cancelled before this
     // returns. Bytes already written stay written; whatever answers them is discarded.
-    void cancel();
+    void cancel() override;
 
 signals:
     void frameSent(const QByteArray& bytes);
     // A whole reply, or bytes that arrived while no request was waiting.
     void frameReceived(const QByteArray& bytes);
-    void finished(const ExchangeResult& result);
     // The device vanished; the port is closed. Reported once per open.
     void portLost(const QString& message);
 

@@ -35,18 +35,6 @@
 <context>
     <name>CalibratePage</name>
     <message>
-        <source>合格</source>
-        <translation>Pass</translation>
-    </message>
-    <message>
-        <source>不合格</source>
-        <translation>Fail</translation>
-    </message>
-    <message>
-        <source>不合格：读数离参考值更远了</source>
-        <translation>Fail: the reading moved away from the reference</translation>
-    </message>
-    <message>
         <source>稳定后校准</source>
         <translation>Calibrate when stable</translation>
     </message>
@@ -209,6 +197,110 @@ Calibrate now anyway?</translation>
         <translation>Enter the second point&apos;s temperature or humidity reference.</translation>
     </message>
     <message>
+        <source>（现为 %1）</source>
+        <translation> (now %1)</translation>
+    </message>
+    <message>
+        <source>校准开始：校准前读数取稳定窗口内的平均值。</source>
+        <translation>Calibration started: the as-found value is the mean over the stability window.</translation>
+    </message>
+    <message>
+        <source>%1修正值已发往地址 250。</source>
+        <translation>The %1 offset was sent to address 250.</translation>
+    </message>
+    <message>
+        <source>修正值已写入并读回一致。正在等待读数重新稳定……</source>
+        <translation>The offset was written and read back the same. Waiting for the reading to settle again…</translation>
+    </message>
+    <message>
+        <source>校准正在进行。</source>
+        <translation>A calibration is under way.</translation>
+    </message>
+    <message>
+        <source>请至少填写一个参考值（温度或湿度）。</source>
+        <translation>Enter at least one reference (temperature or humidity).</translation>
+    </message>
+    <message>
+        <source>查找在此串口上发现了不止一个传感器。写入发往地址 250，线上每个传感器都会收到，所以拒绝写入：请只接这一个传感器后重新查找。</source>
+        <translation>Find saw more than one sensor on this port. The write goes to address 250, which every sensor on the line takes, so it is refused: connect only this sensor and find again.</translation>
+    </message>
+    <message>
+        <source>还没有读数：请先在“观察”中读到这个传感器。</source>
+        <translation>No readings yet: watch this sensor in &quot;Watch&quot; first.</translation>
+    </message>
+    <message>
+        <source>%1：稳定窗口内没有读数。</source>
+        <translation>%1: no readings in the stability window.</translation>
+    </message>
+    <message>
+        <source>%1：新的修正值 %2 超出 -10 到 10 的范围，传感器不接受。请检查参考值和传感器。</source>
+        <translation>%1: the new offset %2 lies outside -10 to 10, which the sensor does not accept. Check the reference and the sensor.</translation>
+    </message>
+    <message>
+        <source>%1：无法算出修正值。</source>
+        <translation>%1: the offset cannot be worked out.</translation>
+    </message>
+    <message>
+        <source>传感器换了（串口、波特率或地址）：待稳定后的校准已取消，没有写入。</source>
+        <translation>The sensor changed (port, rate or address): the calibration waiting for a stable reading was let go; nothing was written.</translation>
+    </message>
+    <message>
+        <source>正在写入%1修正值 %2 ……</source>
+        <translation>Writing the %1 offset %2…</translation>
+    </message>
+    <message>
+        <source>%1修正值已发出，无法收回：等写入的结果和读回之后再结束。</source>
+        <translation>The %1 offset has been sent and cannot be called back: the run ends once the write is answered and read back.</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>unknown</translation>
+    </message>
+    <message>
+        <source>%1修正值 %2 已写入并读回一致。</source>
+        <translation>The %1 offset %2 was written and read back equal.</translation>
+    </message>
+    <message>
+        <source>%1修正值读回与写入的不同：写入 %2，读回 %3。</source>
+        <translation>The %1 offset read back differs from the one written: wrote %2, read back %3.</translation>
+    </message>
+    <message>
+        <source>%1修正值已写入，但读回没有得到干净的应答（%2）：传感器中现在的修正值未知。</source>
+        <translation>The %1 offset was written, but the read-back got no clean reply (%2): the offset now in the sensor is unknown.</translation>
+    </message>
+    <message>
+        <source>%1修正值已发出，但写入的应答不正确（%2）：可能已写入，也可能没有。读回的修正值：%3。不会自动重写。</source>
+        <translation>The %1 offset was sent, but the reply to the write was not right (%2): it may or may not have been taken. Offset read back: %3. It is not written again on its own.</translation>
+    </message>
+    <message>
+        <source>拒绝写入%1修正值：写入前的地址查询没有得到这个传感器（地址 %2）干净的应答（%3）。写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。</source>
+        <translation>The %1 offset write is refused: the address query before it did not get one clean reply from this sensor (address %2) (%3). The write goes to address 250, which every sensor on the line takes: connect only this sensor.</translation>
+    </message>
+    <message>
+        <source>拒绝写入%1修正值：写入前的地址查询由地址 %2 的传感器应答，不是地址 %3。写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。</source>
+        <translation>The %1 offset write is refused: the address query before it was answered by the sensor at address %2, not %3. The write goes to address 250, which every sensor on the line takes: connect only this sensor.</translation>
+    </message>
+    <message>
+        <source>%1修正值没有发出：已取消。</source>
+        <translation>The %1 offset was not sent: cancelled.</translation>
+    </message>
+    <message>
+        <source>%1修正值没有发出：%2。</source>
+        <translation>The %1 offset was not sent: %2.</translation>
+    </message>
+    <message>
+        <source>%1修正值 %2 无法写入寄存器。</source>
+        <translation>The %1 offset %2 does not fit the sensor&apos;s register.</translation>
+    </message>
+    <message>
+        <source>校准未完成（%1）。</source>
+        <translation>Calibration not completed (%1).</translation>
+    </message>
+    <message>
+        <source>窗口将在写入有了结果、记录写好之后关闭。</source>
+        <translation>The window closes once the write has its outcome and the record is written.</translation>
+    </message>
+    <message>
         <source>温度容差</source>
         <translation>Temperature tolerance</translation>
     </message>
@@ -236,24 +328,8 @@ Calibrate now anyway?</translation>
 <context>
     <name>CalibrationReport</name>
     <message>
-        <source>合格</source>
-        <translation>Pass</translation>
-    </message>
-    <message>
-        <source>不合格</source>
-        <translation>Fail</translation>
-    </message>
-    <message>
-        <source>不合格（读数离参考值更远了）</source>
-        <translation>Fail (the reading moved away from the reference)</translation>
-    </message>
-    <message>
         <source>校准报告</source>
         <translation>Calibration report</translation>
-    </message>
-    <message>
-        <source>无法创建 PDF</source>
-        <translation>Cannot create the PDF</translation>
     </message>
     <message>
         <source>KV4627S 温湿度传感器校准报告</source>
@@ -304,10 +380,6 @@ Calibrate now anyway?</translation>
         <translation>As left</translation>
     </message>
     <message>
-        <source>修正值 前 → 后</source>
-        <translation>Offset before → after</translation>
-    </message>
-    <message>
         <source>结果</source>
         <translation>Result</translation>
     </message>
@@ -320,107 +392,28 @@ Calibrate now anyway?</translation>
         <translation>Humidity (%RH)</translation>
     </message>
     <message>
-        <source>结论：合格</source>
-        <translation>Result: pass</translation>
-    </message>
-    <message>
-        <source>结论：不合格</source>
-        <translation>Result: fail</translation>
-    </message>
-    <message>
-        <source>校准前、校准后的读数为读数稳定后稳定窗口内的平均值。修正值写入后已读回核对。</source>
-        <translation>As-found and as-left values are the mean over the stability window once the reading was stable. The offsets were read back after writing.</translation>
-    </message>
-    <message>
         <source>校准人：____________________      日期：____________________</source>
         <translation>Calibrated by: ____________________      Date: ____________________</translation>
     </message>
     <message>
-        <source>无法写完 PDF</source>
-        <translation>Cannot finish the PDF</translation>
-    </message>
-</context>
-<context>
-    <name>CalibrationRun</name>
-    <message>
-        <source>温度</source>
-        <translation>temperature</translation>
+        <source>原修正值</source>
+        <translation>Offset before</translation>
     </message>
     <message>
-        <source>湿度</source>
-        <translation>humidity</translation>
+        <source>拟写入</source>
+        <translation>Meant</translation>
     </message>
     <message>
-        <source>校准正在进行。</source>
-        <translation>A calibration is under way.</translation>
+        <source>传感器中现为</source>
+        <translation>Now in the sensor</translation>
     </message>
     <message>
-        <source>请至少填写一个参考值（温度或湿度）。</source>
-        <translation>Enter at least one reference (temperature or humidity).</translation>
+        <source>结论：%1</source>
+        <translation>Result: %1</translation>
     </message>
     <message>
-        <source>查找在此串口上发现了不止一个传感器。写入发往地址 250，线上每个传感器都会收到，所以拒绝写入：请只接这一个传感器后重新查找。</source>
-        <translation>Find saw more than one sensor on this port. The write goes to address 250, which every sensor on the line takes, so it is refused: connect only this sensor and find again.</translation>
-    </message>
-    <message>
-        <source>还没有读数：请先在“观察”中读到这个传感器。</source>
-        <translation>No readings yet: watch this sensor in &quot;Watch&quot; first.</translation>
-    </message>
-    <message>
-        <source>%1：稳定窗口内没有读数。</source>
-        <translation>%1: no readings in the stability window.</translation>
-    </message>
-    <message>
-        <source>%1：新的修正值 %2 超出 -10 到 10 的范围，传感器不接受。请检查参考值和传感器。</source>
-        <translation>%1: the new offset %2 lies outside -10 to 10, which the sensor does not accept. Check the reference and the sensor.</translation>
-    </message>
-    <message>
-        <source>%1：无法算出修正值。</source>
-        <translation>%1: the offset cannot be worked out.</translation>
-    </message>
-    <message>
-        <source>修正值已写入，但无法继续观察：%1</source>
-        <translation>The offset was written, but watching cannot go on: %1</translation>
-    </message>
-    <message>
-        <source>修正值已写入并读回一致。正在等待读数重新稳定……</source>
-        <translation>The offset was written and read back the same. Waiting for the reading to settle again…</translation>
-    </message>
-    <message>
-        <source>正在写入%1修正值 %2 ……</source>
-        <translation>Writing the %1 offset %2…</translation>
-    </message>
-    <message>
-        <source>拒绝写入%1修正值：写入前的地址查询没有得到这个传感器（地址 %2）干净的应答（%3）。写入发往地址 250，线上每个传感器都会收到：请只接这一个传感器。</source>
-        <translation>The %1 offset write is refused: the address query before it did not get one clean reply from this sensor (address %2) (%3). The write goes to address 250, which every sensor on the line takes: connect only this sensor.</translation>
-    </message>
-    <message>
-        <source>%1修正值已发出，但写入的应答不正确（%2）：可能已写入，也可能没有。不会自动重写：请先在“观察”中看修正值再决定。</source>
-        <translation>The %1 offset was sent, but the reply to the write was not right (%2): it may or may not have been taken. It is not written again on its own: look at the offset in &quot;Watch&quot; before deciding.</translation>
-    </message>
-    <message>
-        <source>%1修正值读回与写入的不同（%2）。</source>
-        <translation>The %1 offset read back differs from the one written (%2).</translation>
-    </message>
-    <message>
-        <source>%1修正值已写入，但读回没有得到干净的应答（%2）。</source>
-        <translation>The %1 offset was written, but the read-back got no clean reply (%2).</translation>
-    </message>
-    <message>
-        <source>写入%1修正值已取消。</source>
-        <translation>Writing the %1 offset was cancelled.</translation>
-    </message>
-    <message>
-        <source>%1修正值无法写入寄存器（%2）。</source>
-        <translation>The %1 offset does not fit the register (%2).</translation>
-    </message>
-    <message>
-        <source>写入%1修正值时出错：%2。不会自动重写：接好后请先读回修正值。</source>
-        <translation>Writing the %1 offset failed: %2. It is not written again on its own: reconnect and read the offset back first.</translation>
-    </message>
-    <message>
-        <source>校准开始：校准前读数取稳定窗口内的平均值。</source>
-        <translation>Calibration started: the as-found value is the mean over the stability window.</translation>
+        <source>校准前、校准后的读数为稳定窗口内的平均值。每次写入之后都读回传感器中的修正值（“传感器中现为”；“--”：未能读回）。</source>
+        <translation>As-found and as-left values are means over the stability window. After every write the offset in the sensor is read back (&quot;Now in the sensor&quot;; &quot;--&quot;: could not be read back).</translation>
     </message>
 </context>
 <context>
@@ -670,14 +663,6 @@ Click &quot;Choose…&quot; for another file; the record will be written there.<
         <translation>The last calibration (%1, %2) was added to %3.</translation>
     </message>
     <message>
-        <source>合格</source>
-        <translation>Pass</translation>
-    </message>
-    <message>
-        <source>不合格</source>
-        <translation>Fail</translation>
-    </message>
-    <message>
         <source>校准报告保存为</source>
         <translation>Save the calibration report as</translation>
     </message>
@@ -704,6 +689,85 @@ Click &quot;Choose…&quot; for another file; the record will be written there.<
     <message>
         <source>选择校准记录文件…</source>
         <translation>Choose the calibration record file…</translation>
+    </message>
+</context>
+<context>
+    <name>RecordTexts</name>
+    <message>
+        <source>温度</source>
+        <translation>temperature</translation>
+    </message>
+    <message>
+        <source>湿度</source>
+        <translation>humidity</translation>
+    </message>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>不合格：读数离参考值更远了</source>
+        <translation>Fail: the reading moved away from the reference</translation>
+    </message>
+    <message>
+        <source>未发出</source>
+        <translation>not sent</translation>
+    </message>
+    <message>
+        <source>已发出，未确认</source>
+        <translation>sent, unconfirmed</translation>
+    </message>
+    <message>
+        <source>已写入并读回一致</source>
+        <translation>written and read back equal</translation>
+    </message>
+    <message>
+        <source>读回与写入的不同</source>
+        <translation>read back different</translation>
+    </message>
+    <message>
+        <source>已写入，读回失败</source>
+        <translation>written, read-back failed</translation>
+    </message>
+    <message>
+        <source>部分完成</source>
+        <translation>partial</translation>
+    </message>
+    <message>
+        <source>已取消</source>
+        <translation>cancelled</translation>
+    </message>
+    <message>
+        <source>失败</source>
+        <translation>failed</translation>
+    </message>
+    <message>
+        <source>%1：修正值 %2 → %3，%4</source>
+        <translation>%1: offset %2 → %3, %4</translation>
+    </message>
+    <message>
+        <source>；传感器中现为 %1</source>
+        <translation>; now %1 in the sensor</translation>
+    </message>
+    <message>
+        <source>；传感器中现在的修正值未知</source>
+        <translation>; the offset now in the sensor is unknown</translation>
+    </message>
+    <message>
+        <source>校准被取消。</source>
+        <translation>The calibration was cancelled.</translation>
+    </message>
+    <message>
+        <source>写入后无法继续观察这个传感器。</source>
+        <translation>The sensor could not be watched after the write.</translation>
+    </message>
+    <message>
+        <source>%1修正值%2（%3）。</source>
+        <translation>%1 offset %2 (%3).</translation>
     </message>
 </context>
 <context>

@@ -14,6 +14,7 @@
 #include "assistantwindow/trendplot.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
+#include "sensorlink/reading.h"
 #include "tests/assistant_support/simsensor.h"
 #include "tests/assistant_window/recordingmessenger.h"
 
@@ -110,6 +111,10 @@ private slots:
     void aPortInUseIsSaidPlainly();
     void calibrateASensorOffByEightTenths();
     void writeRefusedWithThreeSensorsOnTheLine();
+    void anArmedCalibrationFollowsTheSensor();
+    void aWriteOnTheLineIsSeenThrough_data();
+    void aWriteOnTheLineIsSeenThrough();
+    void aPartialRunIsRecordedWithEachQuantity();
     void aSlowLineIsFoundAndWatchedWithTheExtraWait();
     void aReferenceThatIsNoNumberIsRefused();
     void startsWhereTheTechnicianLeftOff();
@@ -119,11 +124,14 @@ private slots:
 
 private:
     bool startSensor(const QStringList& args);
+    // A second simulated sensor on a port of its own, COM2.
+    bool startSecondSensor(const QStringList& args);
     void chooseSensor(int baud, int address);
     void shortStability(int windowSeconds);
 
     QTemporaryDir m_dir;
     SimSensor* m_sensor = nullptr;
+    SimSensor* m_second = nullptr;
     RecordingMessenger* m_messenger = nullptr;
     std::unique_ptr<AssistantWindow> m_window;
 };
@@ -141,6 +149,11 @@ void TestAssistantWindow::init() {
     auto messenger = std::make_unique<RecordingMessenger>();
     m_messenger = messenger.get();
     m_window = std::make_unique<AssistantWindow>(std::move(messenger));
+    // Every run leaves a row: each test's record stays in the temporary folder.
+    QString name = QString::fromLatin1(QTest::currentTestFunction());
+    if (QTest::currentDataTag())
+        name += u'-' + QString::fromUtf8(QTest::currentDataTag()).replace(u' ', u'-');
+    m_window->recordPage()->setCalibrationFile(m_dir.filePath(name + u".csv"_s));
     m_window->show();
 }
 
@@ -148,7 +161,10 @@ void TestAssistantWindow::cleanup() {
     m_window.reset();
     delete m_sensor;
     m_sensor = nullptr;
+    delete m_second;
+    m_second = nullptr;
     qunsetenv("KV4627S_COM1");
+    qunsetenv("KV4627S_COM2");
 }
 
 bool TestAssistantWindow::startSensor(const QStringList& args) {
@@ -157,6 +173,16 @@ bool TestAssistantWindow::startSensor(const QStringList& args) {
         return false;
     // COM1 leads to the simulator, as an adapter would on a technician's PC.
     qputenv("KV4627S_COM1", m_sensor->port().toLocal8Bit());
+    m_window->sensorBar()->refreshPorts();
+    m_window->findPage()->refreshPorts();
+    return true;
+}
+
+bool TestAssistantWindow::startSecondSensor(const QStringList& args) {
+    m_second = new SimSensor(QStringLiteral(KV_SIM_PATH));
+    if (!m_second->start(args))
+        return false;
+    qputenv("KV4627S_COM2", m_second->port().toLocal8Bit());
     m_window->sensorBar()->refreshPorts();
     m_window->findPage()->refreshPorts();
     return true;
@@ -273,18 +299,24 @@ void TestAssistantWindow::calibrateASensorOffByEightTenths() {
     const QStringList rows = CsvRows(records);
     QCOMPARE(rows.size(), 1);
     const QStringList fields = rows.first().split(u',');
+    QCOMPARE(fields.size(), 26);
     QCOMPARE(fields.at(3), u"COM1"_s);
     QCOMPARE(fields.at(4), u"9600"_s);
     QCOMPARE(fields.at(5), u"7"_s);
     QCOMPARE(fields.at(6), u"25.00"_s); // reference
     QCOMPARE(fields.at(7), u"0.10"_s);  // tolerance
     const double asFound = fields.at(8).toDouble();
-    const double asLeft = fields.at(9).toDouble();
+    const double asLeft = fields.at(13).toDouble();
     QVERIFY2(std::fabs(asFound - 25.8) < 0.05, qPrintable(fields.at(8)));
-    QVERIFY2(std::fabs(asLeft - 25.0) <= 0.1, qPrintable(fields.at(9)));
-    QCOMPARE(fields.at(10), u"0.00"_s);
-    QCOMPARE(fields.at(12), u"pass"_s);
-    QCOMPARE(fields.last(), u"pass"_s);
+    QVERIFY2(std::fabs(asLeft - 25.0) <= 0.1, qPrintable(fields.at(13)));
+    QCOMPARE(fields.at(9), u"0.00"_s); // offset before
+    // The offset meant and the one read back: the sensor's register, not the offset before.
+    QCOMPARE(fields.at(10), HundredthsText(registers.at(2)));
+    QCOMPARE(fields.at(11), u"verified"_s);
+    QCOMPARE(fields.at(12), HundredthsText(registers.at(2)));
+    QCOMPARE(fields.at(14), u"pass"_s);
+    QCOMPARE(fields.at(24), u"pass"_s);
+    QCOMPARE(fields.at(25), QString());
 
     m_messenger->files << report;
     m_window->recordPage()->reportButton()->click();
@@ -350,6 +382,128 @@ void TestAssistantWindow::writeRefusedWithThreeSensorsOnTheLine() {
         QVERIFY2(!line.startsWith(u"rx FA 06"_s), qPrintable(line));
     for (const int address : {3, 7, 12})
         QCOMPARE(Registers(*m_sensor, address).value(2, -1), 0);
+}
+
+// Armed on sensor A ("稳定后校准"), the technician turns to sensor B in the sensor bar (as a
+// Find result chosen does) and watches it. B settles: no write may reach B, nor A, and the
+// steps say the armed calibration was let go.
+void TestAssistantWindow::anArmedCalibrationFollowsTheSensor() {
+    QVERIFY(startSensor({u"--steady"_s, u"--temp"_s, u"25.8"_s, u"--address"_s, u"7"_s}));
+    QVERIFY(startSecondSensor({u"--steady"_s, u"--temp"_s, u"22.0"_s, u"--address"_s, u"7"_s}));
+    chooseSensor(9600, 7);
+    shortStability(5);
+    m_window->watchPage()->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->lastReading().has_value(), kPatience);
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"25.00"_s);
+    calibrate->whenStableButton()->click();
+    QVERIFY(!calibrate->whenStableButton()->isEnabled());
+
+    m_window->sensorBar()->setTarget(u"COM2"_s, 9600, 7);
+    QVERIFY2(calibrate->steps()->toPlainText().contains(u"待稳定后的校准已取消"_s),
+             qPrintable(calibrate->steps()->toPlainText()));
+    QVERIFY(calibrate->whenStableButton()->isEnabled());
+    m_window->watchPage()->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->watchPage()->stableLabel()->text(), u"稳定"_s, kPatience);
+    // A few readings more: an armed run would have begun at the first stable one.
+    const int polls = m_window->watchSession()->polls();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->polls() >= polls + 5, kPatience);
+    for (SimSensor* sensor : {m_sensor, m_second}) {
+        for (const QString& line : sensor->rxLines())
+            QVERIFY2(!line.startsWith(u"rx FA"_s), qPrintable(line));
+    }
+    QCOMPARE(Registers(*m_second, 7).value(2, -1), 0);
+    QVERIFY(CsvRows(m_window->recordPage()->calibrationFile()).isEmpty());
+}
+
+// The write is on the line and its reply comes late (200 ms); the technician cancels, or
+// closes the window, meanwhile. The run waits for the reply, reads back, and the record has
+// a row naming the offset now in the sensor; a closing window goes only after that, without
+// a message.
+void TestAssistantWindow::aWriteOnTheLineIsSeenThrough_data() {
+    QTest::addColumn<bool>("close");
+    QTest::newRow("cancel") << false;
+    QTest::newRow("close the window") << true;
+}
+
+void TestAssistantWindow::aWriteOnTheLineIsSeenThrough() {
+    QFETCH(bool, close);
+    QVERIFY(startSensor({u"--steady"_s, u"--temp"_s, u"25.8"_s, u"--address"_s, u"7"_s}));
+    chooseSensor(9600, 7);
+    shortStability(5);
+    m_window->watchPage()->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->watchPage()->stableLabel()->text(), u"稳定"_s, kPatience);
+    // From here every reply comes late, within the wait the sensor bar allows.
+    m_window->sensorBar()->extraWaitField()->setValue(600);
+    QVERIFY(m_sensor->command(u"fault late 200"_s).startsWith(u"ok"_s));
+
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"25.00"_s);
+    m_messenger->answers << true; // a late reply may leave the window short: calibrate anyway
+    calibrate->nowButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!m_sensor->rxLines().filter(u"rx FA 06"_s).isEmpty(), kPatience);
+    if (close) {
+        m_window->close();
+        QVERIFY(m_window->isVisible());
+    } else {
+        calibrate->cancelButton()->click();
+    }
+    const QString steps = calibrate->steps()->toPlainText();
+    QVERIFY2(steps.contains(u"无法收回"_s), qPrintable(steps));
+    if (close)
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->isVisible(), kPatience);
+    const QString record = m_window->recordPage()->calibrationFile();
+    QTRY_VERIFY2_WITH_TIMEOUT(CsvRows(record).size() == 1,
+                              qPrintable(calibrate->steps()->toPlainText()), kPatience);
+    const QStringList rows = CsvRows(record);
+    const QStringList fields = rows.first().split(u',');
+    const QList<int> registers = Registers(*m_sensor, 7);
+    QCOMPARE(registers.size(), 5);
+    QVERIFY(registers.at(2) != 0);
+    QCOMPARE(fields.at(12), HundredthsText(registers.at(2))); // the offset now in the sensor
+    QCOMPARE(fields.at(11), u"verified"_s);
+    QCOMPARE(fields.at(24), u"cancelled"_s);
+    QVERIFY2(m_messenger->warned.isEmpty(), qPrintable(m_messenger->warned.join(u'\n')));
+    QCOMPARE(m_sensor->rxLines().filter(u"rx FA 06"_s).size(), 1);
+}
+
+// Temperature written and read back, then the sensor falls silent before the humidity write:
+// the message names both quantities' states, and the record has the row, with the
+// temperature offset now in the sensor and the humidity not sent.
+void TestAssistantWindow::aPartialRunIsRecordedWithEachQuantity() {
+    QVERIFY(startSensor(
+        {u"--steady"_s, u"--temp"_s, u"25.8"_s, u"--hum"_s, u"50"_s, u"--address"_s, u"7"_s}));
+    chooseSensor(9600, 7);
+    shortStability(5);
+    m_window->watchPage()->startButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->watchPage()->stableLabel()->text(), u"稳定"_s, kPatience);
+    CalibratePage* calibrate = m_window->calibratePage();
+    calibrate->temperatureReferenceField()->setText(u"25.00"_s);
+    calibrate->humidityReferenceField()->setText(u"51.50"_s);
+    bool silenced = false;
+    const auto silence = connect(calibrate->steps(), &QPlainTextEdit::textChanged, this, [&] {
+        // Said right before the humidity write's address query goes out.
+        if (!silenced && calibrate->steps()->toPlainText().contains(u"正在写入湿度修正值"_s)) {
+            silenced = true;
+            m_sensor->command(u"fault silent"_s);
+        }
+    });
+    m_messenger->answers << true;
+    calibrate->nowButton()->click();
+    QTRY_COMPARE_WITH_TIMEOUT(m_messenger->warned.size(), 1, kPatience);
+    disconnect(silence);
+    const QString message = m_messenger->warned.first();
+    QVERIFY2(message.contains(u"温度"_s) && message.contains(u"湿度"_s) &&
+                 message.contains(u"已写入并读回一致"_s),
+             qPrintable(message));
+    const QString record = m_window->recordPage()->calibrationFile();
+    QTRY_COMPARE_WITH_TIMEOUT(CsvRows(record).size(), 1, kPatience);
+    const QStringList fields = CsvRows(record).first().split(u',');
+    QCOMPARE(fields.at(11), u"verified"_s);
+    QCOMPARE(fields.at(12), u"-0.80"_s);
+    QCOMPARE(fields.at(20), u"not sent"_s);
+    QCOMPARE(fields.at(24), u"partial"_s);
+    QCOMPARE(m_sensor->rxLines().filter(u"rx FA 06"_s).size(), 1);
 }
 
 // A line slower than a plain adapter (a gateway): every reply comes 150 ms after its request,

@@ -255,6 +255,8 @@ void TestCalibration::offset_data() {
         << 0.0 << 20.0 << 19.996 << R::None << 0.0 << 0;
     QTest::newRow("0.1 + 0.2 is 0.30, not 0.30000000000000004")
         << 0.1 << 0.2 << 0.0 << R::None << 0.3 << 30;
+    QTest::newRow("25.29 against 25.00: 29 hundredths, rounded not truncated")
+        << 0.0 << 25.29 << 25.0 << R::None << 0.29 << 29;
     QTest::newRow("exactly 10 may be written") << 9.0 << 21.0 << 20.0 << R::None << 10.0 << 1000;
     QTest::newRow("exactly -10 may be written")
         << -9.5 << 20.0 << 20.5 << R::None << -10.0 << -1000;
@@ -290,6 +292,10 @@ void TestCalibration::verdict_data() {
     QTest::newRow("overshot past the reference by more than before")
         << 25.0 << 25.2 << 24.7 << Verdict::MovedAway;
     QTest::newRow("overshot, but less than before: fail") << 25.0 << 25.8 << 24.7 << Verdict::Fail;
+    QTest::newRow("overshot exactly as far as before: fail, not moved away")
+        << 25.0 << 25.8 << 24.2 << Verdict::Fail;
+    QTest::newRow("overshot a hundredth further than before: moved away")
+        << 25.0 << 25.8 << 24.19 << Verdict::MovedAway;
 }
 
 void TestCalibration::verdict() {

@@ -10,6 +10,8 @@
 #include <QTest>
 #include <limits>
 
+Q_DECLARE_METATYPE(Quantity)
+
 class TestLinkRequest : public QObject {
     Q_OBJECT
 
@@ -80,26 +82,25 @@ void TestLinkRequest::requests() {
 }
 
 void TestLinkRequest::offsetWrite_data() {
-    QTest::addColumn<int>("k");
+    QTest::addColumn<Quantity>("quantity");
     QTest::addColumn<int>("hundredths");
     QTest::addColumn<QString>("frame"); // empty: refused
 
     QTest::newRow("temperature offset 1.23")
-        << 0 << 123 << QStringLiteral("FA 06 0A 00 00 7B DF BA");
+        << Quantity::Temperature << 123 << QStringLiteral("FA 06 0A 00 00 7B DF BA");
     QTest::newRow("humidity offset -1.00")
-        << 1 << -100 << QStringLiteral("FA 06 0A 02 FF 9C 7F C0");
+        << Quantity::Humidity << -100 << QStringLiteral("FA 06 0A 02 FF 9C 7F C0");
     QTest::newRow("temperature offset -10.00")
-        << 0 << -1000 << QStringLiteral("FA 06 0A 00 FC 18 DE 93");
-    QTest::newRow("k 2 is the baud rate, not an offset") << 2 << 9600 << QString();
-    QTest::newRow("400.00 does not fit 16 bits") << 0 << 40000 << QString();
+        << Quantity::Temperature << -1000 << QStringLiteral("FA 06 0A 00 FC 18 DE 93");
+    QTest::newRow("400.00 does not fit 16 bits") << Quantity::Temperature << 40000 << QString();
 }
 
 void TestLinkRequest::offsetWrite() {
-    QFETCH(int, k);
+    QFETCH(Quantity, quantity);
     QFETCH(int, hundredths);
     QFETCH(QString, frame);
 
-    const auto request = OffsetWriteRequest(k, hundredths);
+    const auto request = OffsetWriteRequest(quantity, hundredths);
     QCOMPARE(request.has_value(), !frame.isEmpty());
     if (request) {
         QCOMPARE(HexOf(request->bytes), frame);
@@ -141,9 +142,10 @@ void TestLinkRequest::verdict() {
     QFETCH(QString, outcome);
     QFETCH(int, address);
 
-    const LinkRequest r = request == QLatin1String("query")     ? AddressQueryRequest()
-                          : request == QLatin1String("probe 1") ? ProbeRequest(1)
-                                                                : *OffsetWriteRequest(0, 123);
+    const LinkRequest r = request == QLatin1String("query") ? AddressQueryRequest()
+                          : request == QLatin1String("probe 1")
+                              ? ProbeRequest(1)
+                              : *OffsetWriteRequest(Quantity::Temperature, 123);
     const ReplyVerdict v = JudgeReply(r, reply);
     QCOMPARE(OutcomeText(v.outcome, v.exceptionCode), outcome);
     QCOMPARE(v.address.has_value() ? int{*v.address} : -1, address);

@@ -54,7 +54,7 @@ OffsetWriteRun WriteOffset(SimSensor& sim, std::uint8_t address, int hundredths)
     OffsetWrite write(&link);
     QObject::connect(&write, &OffsetWrite::finished,
                      [&run](const OffsetWriteResult& result) { run.result = result; });
-    write.start(address, 0, hundredths);
+    write.start(address, Quantity::Temperature, hundredths);
     if (!QTest::qWaitFor([&run] { return run.result.has_value(); }, kWaitMs))
         qWarning("the offset write never finished");
     return run;
@@ -235,7 +235,7 @@ void TestSensorLink::offsetWrite() {
     SimSensor sim(kSimPath);
     const OffsetWriteRun run = WriteOffset(sim, 7, -80);
     QVERIFY(run.result);
-    QCOMPARE(run.result->status, OffsetWriteResult::Status::Verified);
+    QCOMPARE(run.result->fate, WriteFate::ReadBackEqual);
     QVERIFY(run.result->readBack);
     QCOMPARE(run.result->readBack->temperatureOffset, -80);
     QCOMPARE(run.result->readBack->temperature, 2500 - 80);
@@ -249,8 +249,9 @@ void TestSensorLink::offsetWriteRefusedForAnotherSensor() {
     // The technician means sensor 3, but 7 is on the line.
     const OffsetWriteRun run = WriteOffset(sim, 3, 50);
     QVERIFY(run.result);
-    QCOMPARE(run.result->status, OffsetWriteResult::Status::Refused);
-    QVERIFY2(run.result->message.contains(QLatin1String("7")), qPrintable(run.result->message));
+    QCOMPARE(run.result->fate, WriteFate::NotSent);
+    QCOMPARE(run.result->held, OffsetWriteResult::Held::OtherSensor);
+    QCOMPARE(run.result->answeredBy, std::optional<std::uint8_t>(7));
     QCOMPARE(run.sent, QStringList{QStringLiteral("FA 03 00 00 00 01 91 81")}); // nothing written
     QVERIFY(sim.command(QStringLiteral("status")).contains(QLatin1String("ok")));
 }
