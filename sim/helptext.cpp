@@ -16,6 +16,9 @@ Options:
                     reads N. Without it the sensor answers at whatever rate the port is set to
   --garble          a request at a rate the sensor does not serve gets junk instead of silence
                     (see Baud rate below)
+  --keep-offsets A  the sensor at address A (or several: 3,7) answers an offset write (0A00,
+                    0A02) as taken, echo and all, but keeps the offset it had, so a read-back
+                    differs from what was written; the command "set keep-offsets" switches it
   --device PATH     serve on this existing serial device instead of a new pseudo-terminal
   --link PATH       also create a symbolic link PATH to the port (removed on exit)
   --steady          no slow wander (drift) of temperature and humidity, for repeatable replies
@@ -92,9 +95,11 @@ on stdout:
   delivery MODEL    switch the delivery model (byte, fifo, usb1, usb16) for the next replies
   flood BYTES       write that many random bytes at once, without pacing
   send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
-  set temp C | set hum P | set address N
-                    with several sensors temp and hum set all of them, and address needs
-                    "at A"; "set temp C at A" sets only the sensor at address A
+  set temp C | set hum P | set address N | set keep-offsets on|off
+                    with several sensors temp, hum and keep-offsets set all of them, and
+                    address needs "at A"; "set temp C at A" sets only the sensor at address
+                    A; keep-offsets on: offset writes are confirmed but not taken (as
+                    --keep-offsets)
   status            print the address and registers 0..4 of each sensor in turn ("status at
                     A": that sensor only)
   quit              exit

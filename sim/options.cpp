@@ -16,22 +16,40 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-bool parseAddresses(const std::string& text, std::vector<std::uint8_t>& addresses) {
-    std::vector<std::uint8_t> parsed;
+std::vector<std::string> splitCommas(const std::string& text) {
+    std::vector<std::string> parts;
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma - from));
+        if (comma == std::string::npos)
+            return parts;
+        from = comma + 1;
+    }
+}
+
+bool parseAddresses(const std::string& text, std::vector<std::uint8_t>& addresses) {
+    std::vector<std::uint8_t> parsed;
+    for (const std::string& part : splitCommas(text)) {
         long address = 0;
-        if (!parseLong(text.substr(from, comma - from), 1, 247, address) ||
+        if (!parseLong(part, 1, 247, address) ||
             std::find(parsed.begin(), parsed.end(), address) != parsed.end())
             return false;
         parsed.push_back(static_cast<std::uint8_t>(address));
-        if (comma == std::string::npos)
-            break;
-        from = comma + 1;
     }
     addresses = std::move(parsed);
     return true;
+}
+
+// Options that name sensors or give one value per sensor are checked once all are read, as
+// --address may come after them.
+std::optional<int> checkPerSensor(const Options& options) {
+    for (const std::uint8_t address : options.keepOffsets)
+        if (std::find(options.addresses.begin(), options.addresses.end(), address) ==
+            options.addresses.end())
+            return usageError("--keep-offsets names address " + std::to_string(address) +
+                              ", where no sensor is (see --address)");
+    return std::nullopt;
 }
 
 } // namespace
@@ -74,6 +92,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                 (baud != 2400 && baud != 4800 && baud != 9600 && baud != 19200))
                 return usageError("--baud needs 2400, 4800, 9600 or 19200");
             options.baud = static_cast<int>(baud);
+        } else if (arg == "--keep-offsets") {
+            if (!value(text) || !parseAddresses(text, options.keepOffsets))
+                return usageError("--keep-offsets needs the address of a sensor, or several "
+                                  "different ones separated by commas (3,7)");
         } else if (arg == "--device") {
             if (!value(options.device) || options.device.empty())
                 return usageError("--device needs a path");
@@ -120,7 +142,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             return usageError("unknown option '" + arg + "'");
         }
     }
-    return std::nullopt;
+    return checkPerSensor(options);
 }
 
 } // namespace sim

@@ -16,6 +16,9 @@ struct Options {
     std::string link;
     std::optional<int> baud; // serve at this rate only, from the start
     bool garble = false;     // a request at another rate gets junk instead of silence
+    // Sensors that confirm an offset write but keep the offset they had, as a sensor whose
+    // memory no longer takes writes does.
+    std::vector<std::uint8_t> keepOffsets;
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;

@@ -35,6 +35,9 @@ public:
         m_humidity.setNoise(percent, seed * 2 + 1);
     }
     void setSteady(bool steady) { m_steady = steady; }
+    // Offset writes are confirmed as taken, but the offsets stay as they were.
+    void setKeepOffsets(bool keep) { m_keepOffsets = keep; }
+    bool keepsOffsets() const { return m_keepOffsets; }
     std::uint16_t baudRate() const { return m_baudRate; }
     // Until a rate is written (or given from the start) the sensor answers at whatever rate
     // the port is set to; after, at that rate only, as a real one does.
@@ -66,6 +69,7 @@ private:
     std::uint16_t m_baudRate = 9600;
     bool m_rateFixed = false;
     bool m_steady = false;
+    bool m_keepOffsets = false;
 };
 
 } // namespace sim

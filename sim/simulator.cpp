@@ -28,6 +28,8 @@ std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
         // Each sensor its own noise, all of it repeatable under --seed.
         sensor.setNoise(options.noiseTemperature, options.noiseHumidity,
                         seed << 8 | sensors.size());
+        sensor.setKeepOffsets(std::find(options.keepOffsets.begin(), options.keepOffsets.end(),
+                                        address) != options.keepOffsets.end());
         if (options.baud)
             sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
         sensors.push_back(sensor);

@@ -183,6 +183,7 @@ private slots:
     void severalSensors_data();
     void severalSensors();
     void writeAt250ReachesEverySensor();
+    void keptOffsets();
     void commandsPickSensors_data();
     void commandsPickSensors();
     void vanishGivesPortError();
@@ -638,6 +639,7 @@ void TestSim::badCommands_data() {
     QTest::newRow("humidity 150") << QStringLiteral("set hum 150");
     QTest::newRow("return while present") << QStringLiteral("return");
     QTest::newRow("unknown delivery") << QStringLiteral("delivery warp");
+    QTest::newRow("keep-offsets maybe") << QStringLiteral("set keep-offsets maybe");
 }
 
 // A bad command is refused with a message and changes nothing.
@@ -681,6 +683,9 @@ void TestSim::badOptions_data() {
         << QStringList{QStringLiteral("--noise-temp"), QStringLiteral("x")};
     QTest::newRow("humidity noise 50")
         << QStringList{QStringLiteral("--noise-hum"), QStringLiteral("50")};
+    QTest::newRow("keep-offsets at an address without a sensor")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--keep-offsets"), QStringLiteral("5")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -850,6 +855,39 @@ void TestSim::writeAt250ReachesEverySensor() {
              QStringLiteral("ok status address 3 registers 2623 6000 123 0 9600 address 7 "
                             "registers 2623 6000 123 0 9600 address 12 registers 2623 6000 123 "
                             "0 9600 fault none"));
+}
+
+// --keep-offsets: the write is echoed as taken, the offset stays; the command switches it per
+// sensor.
+void TestSim::keptOffsets() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("3,7"),
+                   QStringLiteral("--keep-offsets"), QStringLiteral("7")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.port()));
+    const QByteArray pollAt7 = withCrc(hex("07 03 00 00 00 05"));
+    const QByteArray writeAt7 = withCrc(hex("07 06 0A 00 00 7B"));
+
+    QCOMPARE(show(transact(port, writeAt7, 8)), show(writeAt7));
+    QCOMPARE(show(transact(port, pollAt7, 15)),
+             show(withCrc(hex("07 03 0A 09 C4 17 70 00 00 00 00 25 80"))));
+    QCOMPARE(show(transact(port, withCrc(hex("03 06 0A 02 FF 9C")), 8)),
+             show(withCrc(hex("03 06 0A 02 FF 9C"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2500 5900 0 65436 9600 address 7 "
+                            "registers 2500 6000 0 0 9600 fault none"));
+
+    QCOMPARE(sim.command(QStringLiteral("set keep-offsets off at 7")),
+             QStringLiteral("ok set keep-offsets off at 7"));
+    QCOMPARE(show(transact(port, writeAt7, 8)), show(writeAt7));
+    QCOMPARE(sim.command(QStringLiteral("set keep-offsets on")),
+             QStringLiteral("ok set keep-offsets on"));
+    QCOMPARE(show(transact(port, withCrc(hex("03 06 0A 02 00 00")), 8)),
+             show(withCrc(hex("03 06 0A 02 00 00"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2500 5900 0 65436 9600 address 7 "
+                            "registers 2623 6000 123 0 9600 fault none"));
 }
 
 void TestSim::commandsPickSensors_data() {
