@@ -40,7 +40,7 @@ QString RatesText(const QList<int>& rates) {
     QStringList texts;
     for (const int rate : rates)
         texts << QString::number(rate);
-    return texts.join(u"、"_s);
+    return texts.join(FindPage::tr("、", "between the rates of a list"));
 }
 
 } // namespace

@@ -504,6 +504,11 @@ Calibrate now anyway?</translation>
         <source>%1：%2 波特的地址查询应答混乱（可能有几个传感器），在这些波特率逐个扫描地址。</source>
         <translation>%1: garbled replies to the address query at %2 baud (perhaps several sensors); sweeping the addresses at these rates.</translation>
     </message>
+    <message>
+        <source>、</source>
+        <comment>between the rates of a list</comment>
+        <translation>, </translation>
+    </message>
 </context>
 <context>
     <name>HexLog</name>
