@@ -70,14 +70,15 @@ Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the por
 (read from the terminal settings for every request; 9600 when unknown).
 
 Baud rate: each sensor serves at one rate, 9600 unless --baud says otherwise; with --any-rate
-it answers at whatever rate the port is set to until a rate is written to 0A04. A written rate
-takes effect as on a real sensor: the reply to the write still goes out at the old rate, and
-from then on the sensor serves at the new rate only, so the tool must switch its port to the
-new rate. With --device the device itself is switched after the reply. A request that comes at
-another rate gets no reply (on a real line it arrives as framing errors). With --garble it gets
-instead what the port's UART would make of the sensor's reply sent at the sensor's rate: every
-bit sampled at the port's rate, so a few bytes of junk of another length whose CRC fails, the
-same every time; the sensor itself takes nothing from such a request (a write changes nothing).
+it answers at whatever rate the port is set to until a rate is written to 0A04. A written
+rate takes effect as on a real sensor: the reply to the write still goes out at the old rate,
+and from then on the sensor serves at the new rate only, so the tool must switch its port to
+the new rate. With --device the device itself is switched after the reply. A request that
+comes at another rate gets no reply (on a real line it arrives as framing errors). With
+--garble it gets instead what the port's UART would make of the sensor's reply sent at the
+sensor's rate: every bit sampled at the port's rate, so a few bytes of junk of another length
+whose CRC fails, the same every time; the sensor itself takes nothing from such a request (a
+write changes nothing).
 
 Several sensors: each answers requests to its own address and takes broadcasts. The address
 query at 250 and a write to 250 reach all of them, and each answers after its own turnaround.
