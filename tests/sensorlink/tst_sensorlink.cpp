@@ -195,26 +195,30 @@ void TestSensorLink::addressQueryListensThrough() {
     QCOMPARE(received.size(), 2); // no stale bytes between the two
 }
 
-// A garbled reply (3 bytes of noise before a reading's 15) outlasts the first 16 ms packet of
-// a USB adapter: the rest comes a packet later, and both make one frame of 18 bytes, nothing
-// of which is left over for the next exchange.
+// A garbled reply (3 bytes of noise before a reading's 15) comes from a USB adapter in 16 ms
+// packets, at 2400 baud 4 bytes each, with pauses between them longer than 3.5 characters:
+// the packets make one frame of 18 bytes, nothing of which is left over for the next
+// exchange. Seed 1 makes the noise 25 EB 8C: function EB gives no size to wait for, so only
+// the silence after the last byte can end the frame.
 void TestSensorLink::garbledReplyInUsbPacketsIsOneFrame() {
     SimSensor sim(kSimPath);
-    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--seed"), QStringLiteral("7"),
-                       QStringLiteral("--delivery"), QStringLiteral("usb16")}));
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--baud"), QStringLiteral("2400"),
+                       QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--delivery"),
+                       QStringLiteral("usb16")}));
     QVERIFY(sim.command(QStringLiteral("fault noise 3")).startsWith(QLatin1String("ok")));
     SensorLink link;
     link.setExtraWait(kSlack);
-    QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
+    QVERIFY2(link.open(sim.port(), 2400), qPrintable(link.errorText()));
     QSignalSpy received(&link, &SensorLink::frameReceived);
     QSignalSpy finished(&link, &SensorLink::finished);
     QVERIFY(link.start(ReadingRequest(1)));
-    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    // A real event loop, so that the link's timers run as they do in the program: QTRY's
+    // pauses would hold them back for as long as a packet's gap.
+    QVERIFY(finished.wait(kWaitMs));
     const auto garbled = finished.at(0).at(0).value<ExchangeResult>();
     QCOMPARE(OutcomeText(garbled.verdict.outcome), QStringLiteral("garbled"));
-    QCOMPARE(garbled.reply.size(), 18);
-    QCOMPARE(HexOf(garbled.reply.right(15)),
-             QStringLiteral("01 03 0A 09 C4 17 70 00 00 00 00 25 80 BC 41"));
+    QCOMPARE(HexOf(garbled.reply),
+             QStringLiteral("25 EB 8C 01 03 0A 09 C4 17 70 00 00 00 00 09 60 A1 09"));
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.at(0).at(0).toByteArray(), garbled.reply);
 
