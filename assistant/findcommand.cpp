@@ -24,7 +24,7 @@ int RunFind(const FindArguments& arguments) {
         options.rates.removeIf([&](int rate) { return !arguments.rates.contains(rate); });
     }
     options.sweep =
-        arguments.sweepOnly ? FindOptions::Sweep::Only : FindOptions::Sweep::WhenNoCleanReply;
+        arguments.sweepOnly ? FindOptions::Sweep::Only : FindOptions::Sweep::WhereUnclear;
     options.extraWait = arguments.extraWait;
 
     Finder finder;
@@ -33,19 +33,32 @@ int RunFind(const FindArguments& arguments) {
                      .arg(sensor.port)
                      .arg(sensor.baud)
                      .arg(sensor.address)
-                     .arg(FoundHowText(sensor.how)));
+                     .arg(FoundHowText(sensor)));
     });
     QObject::connect(&finder, &Finder::portProblem, &finder,
                      [](const QString&, const QString& message) { PrintError(message); });
-    QObject::connect(&finder, &Finder::sweepStarted, &finder, [&](const QString& port) {
-        const SweepTime time = FullSweepTime(options);
-        PrintError(QStringLiteral("%1: no clean reply to the address query; sweeping addresses "
-                                  "%2 to %3 (at most %4 s)")
-                       .arg(port)
-                       .arg(options.firstAddress)
-                       .arg(options.lastAddress)
-                       .arg((time.planned.count() + 999'999) / 1'000'000));
-    });
+    QObject::connect(
+        &finder, &Finder::sweepStarted, &finder, [&](const QString& port, const QList<int>& rates) {
+            FindOptions swept = options;
+            swept.rates = rates;
+            const SweepTime time = FullSweepTime(swept);
+            QStringList rateTexts;
+            for (const int rate : rates)
+                rateTexts << QString::number(rate);
+            const bool everyRate = rates.size() == options.rates.size();
+            const QString why = arguments.sweepOnly ? QString()
+                                : everyRate
+                                    ? QStringLiteral("no clean reply to the address query; ")
+                                    : QStringLiteral("garbled replies to the address query at %1 "
+                                                     "baud; ")
+                                          .arg(rateTexts.join(QLatin1Char(',')));
+            PrintError(QStringLiteral("%1: %2sweeping addresses %3 to %4 at %5 baud (at most %6 s)")
+                           .arg(port, why)
+                           .arg(options.firstAddress)
+                           .arg(options.lastAddress)
+                           .arg(rateTexts.join(QLatin1Char(',')))
+                           .arg((time.planned.count() + 999'999) / 1'000'000));
+        });
     QObject::connect(&finder, &Finder::severalSensors, &finder, [](const QString& port, int count) {
         PrintError(QStringLiteral("%1: %2 sensors answer on this port; a write to address 250 "
                                   "would reach them all")

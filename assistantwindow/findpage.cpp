@@ -26,9 +26,21 @@ QString Seconds(qint64 ms) {
 }
 
 QString HowText(const FoundSensor& sensor) {
+    // A device that answered only with an exception is something, but not a KV4627S as it
+    // answers register 0: the technician must see that before picking it.
     if (sensor.how == FoundHow::Query)
-        return FindPage::tr("地址查询");
-    return sensor.byException ? FindPage::tr("扫描（异常应答）") : FindPage::tr("扫描");
+        return sensor.byException
+                   ? FindPage::tr("地址查询（异常应答 %1）").arg(sensor.exceptionCode)
+                   : FindPage::tr("地址查询");
+    return sensor.byException ? FindPage::tr("扫描（异常应答 %1）").arg(sensor.exceptionCode)
+                              : FindPage::tr("扫描");
+}
+
+QString RatesText(const QList<int>& rates) {
+    QStringList texts;
+    for (const int rate : rates)
+        texts << QString::number(rate);
+    return texts.join(FindPage::tr("、", "between the rates of a list"));
 }
 
 } // namespace
@@ -56,8 +68,10 @@ FindPage::FindPage(HexLog* log, QWidget* parent)
     m_notice->setTextFormat(Qt::PlainText);
 
     auto* intro =
-        new QLabel(tr("勾选要查找的串口。每个串口依次用 9600、19200、4800、2400 发送地址查询；"
-                      "都没有干净的应答时，逐个扫描地址 1 到 247。"));
+        new QLabel(tr("勾选要查找的串口。每个串口依次用 %1 发送地址查询；应答混乱的波特率"
+                      "（几个传感器同时或先后应答）逐个扫描地址 1 到 247，都没有干净的应答时"
+                      "每个波特率都扫描。")
+                       .arg(RatesText(kFindRates)));
     intro->setWordWrap(true);
 
     auto* buttons = new QHBoxLayout;
@@ -87,9 +101,18 @@ FindPage::FindPage(HexLog* log, QWidget* parent)
     connect(m_finder, &Finder::found, this, &FindPage::onFound);
     connect(m_finder, &Finder::severalSensors, this, &FindPage::onSeveralSensors);
     connect(m_finder, &Finder::portProblem, this, &FindPage::onPortProblem);
-    connect(m_finder, &Finder::sweepStarted, this, [this](const QString& port) {
+    connect(m_finder, &Finder::noCleanReply, this, [this](const QString& port) {
         say(tr("%1：没有干净的地址查询应答，开始逐个扫描地址。").arg(port));
     });
+    connect(m_finder, &Finder::sweepStarted, this,
+            [this](const QString& port, const QList<int>& rates) {
+                // Fewer than every rate: another rate answered cleanly (without a clean
+                // reply anywhere noCleanReply has said it).
+                if (rates.size() < kFindRates.size())
+                    say(tr("%1：%2 波特的地址查询应答混乱（可能有几个传感器），在这些波特率"
+                           "逐个扫描地址。")
+                            .arg(port, RatesText(rates)));
+            });
     connect(m_finder, &Finder::finished, this, &FindPage::onFinished);
     connect(m_finder, &Finder::frameSent, m_log, &HexLog::addSent);
     connect(m_finder, &Finder::frameReceived, m_log, &HexLog::addReceived);

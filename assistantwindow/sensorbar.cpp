@@ -1,5 +1,6 @@
 #include "assistantwindow/sensorbar.h"
 
+#include "sensorlink/baudrates.h"
 #include "sensorlink/porttarget.h"
 
 #include <QComboBox>
@@ -17,9 +18,9 @@ SensorBar::SensorBar(QWidget* parent)
     m_port->setInsertPolicy(QComboBox::NoInsert);
     m_port->setMinimumContentsLength(8);
     m_port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    for (const int rate : {2400, 4800, 9600, 19200})
+    for (const int rate : kSensorBaudRates)
         m_rate->addItem(QString::number(rate), rate);
-    m_rate->setCurrentIndex(2);
+    m_rate->setCurrentIndex(m_rate->findData(kFactoryBaudRate));
     m_address->setRange(1, 247);
     // The command line's --extra-wait takes the same range.
     m_extraWait->setRange(0, 60000);

@@ -21,7 +21,7 @@ MbpollFigures MeasureMbpoll(const Options& o, const std::string& simProgram,
     if (::access(o.mbpoll.c_str(), X_OK) != 0)
         return figures;
     SensorProcess sensor;
-    if (!sensor.start(simProgram, scratch + "/mbpoll-sim.log", {}))
+    if (!sensor.start(simProgram, scratch + "/mbpoll-sim.log", {"--baud", "19200"}))
         fail(u"the simulator did not start for mbpoll"_s);
     const std::string outPath = scratch + "/mbpoll.out";
     const int out = CreateForWriting(outPath);

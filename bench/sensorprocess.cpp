@@ -78,7 +78,13 @@ std::vector<std::int64_t> SensorProcess::replyTimes() const {
 
 void StartSensorAsCom1(SensorProcess& sensor, const Options& o, const std::string& logPath,
                        SensorProcess::ReplyTimes times) {
-    if (!sensor.start(o.sim, logPath, o.simOptions, times))
+    // The tool is polled at several rates against one sensor: it answers at whatever rate the
+    // port is set to, unless the options given say otherwise.
+    std::vector<std::string> options = o.simOptions;
+    if (std::find(options.begin(), options.end(), "--baud") == options.end() &&
+        std::find(options.begin(), options.end(), "--any-rate") == options.end())
+        options.insert(options.begin(), "--any-rate");
+    if (!sensor.start(o.sim, logPath, options, times))
         fail(QStringLiteral("the simulator did not start"));
     qputenv("KV4627S_COM1", QByteArray::fromStdString(sensor.pty()));
 }

@@ -76,9 +76,9 @@ void Finder::sendNext() {
     const QString& name = m_ports[m_portIndex].name;
     if (probe->kind == Probe::Kind::Sweep && !m_announcedSweep) {
         m_announcedSweep = true;
-        if (m_options.sweep != FindOptions::Sweep::Only)
+        if (m_options.sweep != FindOptions::Sweep::Only && m_scan->noCleanReply())
             emit noCleanReply(name);
-        emit sweepStarted(name);
+        emit sweepStarted(name, m_scan->sweepRates());
     }
     if (probe->baud != m_link->baudRate() && !m_link->setBaudRate(probe->baud)) {
         reportProblem(name,

@@ -40,7 +40,9 @@ signals:
     void found(const FoundSensor& sensor);
     // No rate answered the address query cleanly on this port (a sweep follows if asked for).
     void noCleanReply(const QString& port);
-    void sweepStarted(const QString& port);
+    // The sweep of addresses begins, at these rates in this order: every rate when no clean
+    // reply came (or the sweep alone was asked for), else the rates that gave garbled bytes.
+    void sweepStarted(const QString& port, const QList<int>& rates);
     // More than one sensor answered on this port: a write to 250 would reach them all.
     void severalSensors(const QString& port, int count);
     // The port could not be opened, or vanished during the scan; the scan goes on elsewhere.

@@ -18,8 +18,12 @@ std::chrono::milliseconds Milliseconds(std::chrono::microseconds us) {
 
 } // namespace
 
-QString FoundHowText(FoundHow how) {
-    return how == FoundHow::Query ? QStringLiteral("query") : QStringLiteral("sweep");
+QString FoundHowText(const FoundSensor& sensor) {
+    QString text =
+        sensor.how == FoundHow::Query ? QStringLiteral("query") : QStringLiteral("sweep");
+    if (sensor.byException)
+        text += QStringLiteral("-exception-%1").arg(sensor.exceptionCode);
+    return text;
 }
 
 LinkRequest Probe::request() const {
@@ -31,7 +35,7 @@ PortScan::PortScan(QString port, FindOptions options)
     if (m_options.rates.isEmpty())
         return;
     if (m_options.sweep == FindOptions::Sweep::Only)
-        beginSweepOrEnd();
+        beginSweep(m_options.rates);
     else
         nextQuery(0);
 }
@@ -75,25 +79,25 @@ void PortScan::afterQuery(const Probe& probe, const ProbeAnswer& answer) {
         return;
     }
     // Anything but silence says something is on the line at this rate: several sensors at
-    // once, another framing, a device that is no KV4627S.
+    // once or one after the other, another framing, a device that is no KV4627S.
     if (answer.outcome != Outcome::NoReply)
-        m_garbledRates.append(probe.baud);
+        markGarbled(probe.baud, answer);
     nextQuery(m_rateIndex + 1);
 }
 
 void PortScan::afterConfirm(const Probe& probe, const ProbeAnswer& answer) {
     if (answer.outcome == Outcome::Ok || answer.outcome == Outcome::Exception) {
         m_cleanRates.append(probe.baud);
-        addFound(probe, FoundHow::Query, answer.outcome == Outcome::Exception);
+        addFound(probe, FoundHow::Query, answer);
     } else if (answer.outcome != Outcome::NoReply) {
-        m_garbledRates.append(probe.baud);
+        markGarbled(probe.baud, answer);
     }
     nextQuery(m_rateIndex + 1);
 }
 
 void PortScan::afterSweep(const Probe& probe, const ProbeAnswer& answer) {
     if (answer.outcome == Outcome::Ok || answer.outcome == Outcome::Exception)
-        addFound(probe, FoundHow::Sweep, answer.outcome == Outcome::Exception);
+        addFound(probe, FoundHow::Sweep, answer);
     nextSweep(m_rateIndex, probe.address + 1);
 }
 
@@ -103,18 +107,33 @@ void PortScan::nextQuery(int rateIndex) {
         m_next = Probe{Probe::Kind::AddressQuery, m_options.rates[rateIndex], kConfigAddress};
         return;
     }
-    const bool sweep =
-        m_options.sweep == FindOptions::Sweep::WhenNoCleanReply && m_cleanRates.isEmpty();
-    if (sweep)
-        beginSweepOrEnd();
+    if (m_options.sweep != FindOptions::Sweep::WhereUnclear)
+        m_next.reset();
+    else if (m_cleanRates.isEmpty())
+        beginSweep(m_options.rates);
+    else if (!m_repliedRates.isEmpty())
+        beginSweep(m_repliedRates); // a clean reply elsewhere tells nothing of these
     else
         m_next.reset();
 }
 
-void PortScan::beginSweepOrEnd() {
-    // Rates that answered the query with garbled bytes first: something is there.
-    m_sweepRates = m_garbledRates;
-    for (const int rate : std::as_const(m_options.rates))
+void PortScan::markGarbled(int baud, const ProbeAnswer& answer) {
+    if (!m_garbledRates.contains(baud))
+        m_garbledRates.append(baud);
+    // Bytes framed as a reply come from devices at this rate. Junk that is not is most often
+    // the sensor that answered cleanly at its own rate, read at this one: with a clean reply
+    // elsewhere, such a rate is not swept.
+    if (answer.framedAsReply && !m_repliedRates.contains(baud))
+        m_repliedRates.append(baud);
+}
+
+// The rates given: those that answered with garbled bytes first, something is there.
+void PortScan::beginSweep(const QList<int>& rates) {
+    m_sweepRates.clear();
+    for (const int rate : std::as_const(m_garbledRates))
+        if (rates.contains(rate))
+            m_sweepRates.append(rate);
+    for (const int rate : rates)
         if (!m_sweepRates.contains(rate))
             m_sweepRates.append(rate);
     m_sweeping = true;
@@ -134,10 +153,17 @@ void PortScan::nextSweep(int rateIndex, int address) {
     m_next = Probe{Probe::Kind::Sweep, m_sweepRates[rateIndex], static_cast<std::uint8_t>(address)};
 }
 
-void PortScan::addFound(const Probe& probe, FoundHow how, bool byException) {
-    FoundSensor sensor{m_port, probe.baud, probe.address, how, byException};
-    if (!m_found.contains(sensor))
-        m_found.append(sensor);
+void PortScan::addFound(const Probe& probe, FoundHow how, const ProbeAnswer& answer) {
+    // Once at each rate and address: a sensor found by the query may be met again in a sweep.
+    for (const FoundSensor& known : std::as_const(m_found))
+        if (known.baud == probe.baud && known.address == probe.address)
+            return;
+    FoundSensor sensor{m_port, probe.baud, probe.address, how};
+    if (answer.outcome == Outcome::Exception) {
+        sensor.byException = true;
+        sensor.exceptionCode = answer.exceptionCode.value_or(0);
+    }
+    m_found.append(sensor);
 }
 
 std::chrono::milliseconds PortScan::remainingTime() const {

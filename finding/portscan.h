@@ -1,22 +1,29 @@
 #pragma once
 
+#include "sensorlink/baudrates.h"
 #include "sensorlink/linkrequest.h"
 
 #include <QList>
 #include <QString>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
-// The rates Find tries, in the order it tries them: 9600 first, the rate sensors leave the
-// factory with and the one most never change from; then the others from the fastest, so
-// that a probe that finds nothing costs least.
-inline const QList<int> kFindRates = {9600, 19200, 4800, 2400};
+// The rates Find tries, in the order it tries them: first the rate sensors leave the factory
+// with, the one most never change from; then the others from the fastest, so that a probe
+// that finds nothing costs least.
+inline const QList<int> kFindRates = [] {
+    QList<int> others = kSensorBaudRates;
+    others.removeAll(kFactoryBaudRate);
+    std::sort(others.begin(), others.end(), std::greater<>());
+    return QList<int>{kFactoryBaudRate} + others;
+}();
 inline constexpr int kFirstSweepAddress = 1;
 inline constexpr int kLastSweepAddress = 247;
 
 enum class FoundHow { Query, Sweep };
-QString FoundHowText(FoundHow how); // "query", "sweep"
 
 struct FoundSensor {
     QString port; // as the technician named it
@@ -26,18 +33,25 @@ struct FoundSensor {
     // An exception reply to the probe: something answers at this address, but not as a
     // KV4627S answers register 0.
     bool byException = false;
+    std::uint8_t exceptionCode = 0; // with byException
 
     bool operator==(const FoundSensor&) const = default;
 };
 
+// How a sensor was found, as one word a script can split off: "query" or "sweep", and for a
+// device that answered only with an exception "query-exception-N" or "sweep-exception-N".
+QString FoundHowText(const FoundSensor& sensor);
+
 struct FindOptions {
     enum class Sweep {
-        WhenNoCleanReply, // sweep when no rate gave a clean reply to the address query
-        Never,            // the window offers the sweep instead
-        Only,             // no address query: straight to the sweep
+        // Sweep every rate when none gave a clean reply to the address query, else the rates
+        // where devices answered it garbled (several sensors, a second reply after the first).
+        WhereUnclear,
+        Never, // the window offers the sweep instead
+        Only,  // no address query: straight to the sweep
     };
     QList<int> rates = kFindRates;
-    Sweep sweep = Sweep::WhenNoCleanReply;
+    Sweep sweep = Sweep::WhereUnclear;
     int firstAddress = kFirstSweepAddress;
     int lastAddress = kLastSweepAddress;
     std::chrono::milliseconds extraWait{0};
@@ -60,9 +74,11 @@ using ProbeAnswer = ReplyVerdict;
 // The decisions of Find on one port, free of any port: which probe comes next, and what each
 // answer means. For each rate the address query; a clean reply is confirmed with a read of
 // register 0 at the address it gave. Where no rate gave a clean reply (silence or garbled
-// bytes everywhere), a sweep of the addresses at each rate, the rates that answered with
-// garbled bytes first; a reply or an exception reply to a sweep probe is a sensor there. A
-// CRC error is asked once more; a lost port ends the scan.
+// bytes everywhere) every rate is swept address by address, the garbled ones first. Beside a
+// clean reply, a rate is swept whose bytes were framed as replies at that rate but not clean
+// (sensors colliding, a second reply after the first); junk of no such frame there is taken
+// for the clean sensor read at the wrong rate. A reply or an exception reply to a sweep probe
+// is a sensor there. Each CRC error is asked once more; a lost port ends the scan.
 class PortScan {
 public:
     PortScan(QString port, FindOptions options);
@@ -78,6 +94,8 @@ public:
     // No rate gave a clean reply to the address query (the sweep's reason).
     bool noCleanReply() const;
     QList<int> garbledRates() const { return m_garbledRates; }
+    // The rates the sweep goes through, in its order; empty before it is decided.
+    QList<int> sweepRates() const { return m_sweepRates; }
     int probesAnswered() const { return m_answered; }
 
     // The longest the probes still planned can take, each waiting its full timeout; a sweep
@@ -89,9 +107,10 @@ private:
     void afterConfirm(const Probe& probe, const ProbeAnswer& answer);
     void afterSweep(const Probe& probe, const ProbeAnswer& answer);
     void nextQuery(int rateIndex);
-    void beginSweepOrEnd();
+    void markGarbled(int baud, const ProbeAnswer& answer);
+    void beginSweep(const QList<int>& rates);
     void nextSweep(int rateIndex, int address);
-    void addFound(const Probe& probe, FoundHow how, bool byException);
+    void addFound(const Probe& probe, FoundHow how, const ProbeAnswer& answer);
 
     QString m_port;
     FindOptions m_options;
@@ -100,6 +119,7 @@ private:
     int m_rateIndex = 0;
     QList<int> m_sweepRates;
     QList<int> m_garbledRates;
+    QList<int> m_repliedRates; // garbled, but framed as replies at that rate
     QList<int> m_cleanRates;
     QList<FoundSensor> m_found;
     bool m_lineLost = false;

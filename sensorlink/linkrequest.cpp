@@ -31,6 +31,8 @@ QString OutcomeText(Outcome outcome, std::optional<std::uint8_t> exceptionCode) 
                              : QStringLiteral("exception");
     case Outcome::Garbled:
         return QStringLiteral("garbled");
+    case Outcome::SeveralReplies:
+        return QStringLiteral("several replies");
     case Outcome::PortLost:
         return QStringLiteral("port lost");
     case Outcome::Cancelled:
@@ -42,6 +44,7 @@ QString OutcomeText(Outcome outcome, std::optional<std::uint8_t> exceptionCode) 
 LinkRequest AddressQueryRequest() {
     LinkRequest request = FromFrame(BuildAddressQuery(), std::nullopt);
     request.replySize = 7; // one register
+    request.listenThrough = true;
     return request;
 }
 
@@ -86,6 +89,17 @@ ReplyVerdict JudgeReply(const LinkRequest& request, const QByteArray& reply) {
         return verdict;
     }
     const ReplyCheck check = CheckReply(reply, request.bytes);
+    // An adapter that hears its own transmission echoes the query from 250, an address no
+    // sensor answers from.
+    verdict.framedAsReply =
+        check.functionMatch == ReplyCheck::Match::Same && check.address != kConfigAddress;
+    if (request.listenThrough && check.expectedSize && reply.size() > *check.expectedSize) {
+        const ReplyVerdict first = JudgeReply(request, reply.left(*check.expectedSize));
+        if (first.outcome == Outcome::Ok || first.outcome == Outcome::Exception) {
+            verdict.outcome = Outcome::SeveralReplies;
+            return verdict;
+        }
+    }
     verdict.outcome = Outcome::Garbled;
     // Bytes beyond the frame, a frame cut short, or a function the request did not ask for
     // are no reply to it: noise, a collision of several sensors, another framing.

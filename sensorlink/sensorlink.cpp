@@ -107,6 +107,7 @@ bool SensorLink::start(const LinkRequest& request) {
         return false;
     m_current = request;
     m_written = false;
+    m_heldWhole = false;
     m_reply.clear();
     // Whatever came in since the last exchange answers nothing that is asked now.
     if (const QByteArray stale = m_port.readAll(); !stale.isEmpty())
@@ -162,8 +163,21 @@ void SensorLink::onReadyRead() {
         return;
     }
     m_reply += data;
+    if (m_current->listenThrough && m_heldWhole) {
+        // Bytes after a whole reply: another device answered too. Its reply is taken whole, to
+        // the first silence, so that none of it is left for the next exchange.
+        m_silenceTimer.start(WholeMilliseconds(FrameEndSilence(m_baud)));
+        return;
+    }
     if (ReplyComplete(*m_current, m_reply)) {
-        finish();
+        if (!m_current->listenThrough) {
+            finish();
+            return;
+        }
+        // A request every sensor answers: the rest of its window is listened to, for a second
+        // reply that comes after the first without overlapping it.
+        m_heldWhole = true;
+        m_silenceTimer.stop();
         return;
     }
     // A frame whose size is known waits for the rest until the timeout: a USB adapter
@@ -187,7 +201,7 @@ void SensorLink::onTimeout() {
         return;
     // A request still in the port's buffer has not been asked yet; one more timeout for it, so
     // that a write that never leaves still ends the exchange.
-    if (!m_left && !m_overdue) {
+    if (!m_left && !m_overdue && !m_heldWhole) {
         m_overdue = true;
         m_timeoutTimer.start(replyTimeout());
         return;
@@ -246,6 +260,7 @@ void SensorLink::finish(std::optional<Outcome> forced) {
     // Cleared before the signals, so that a slot may start the next exchange.
     m_current.reset();
     m_reply.clear();
+    m_heldWhole = false;
     if (!result.reply.isEmpty())
         emit frameReceived(result.reply);
     emit finished(result);

@@ -26,7 +26,9 @@ enum class LinkProblem {
 
 // The assistant's conversation with the sensors on one serial port: one request at a time,
 // each reply taken as complete at its expected length, or after 3.5 character times of
-// silence when its length cannot be known, or at the request's timeout. Never writes a
+// silence when its length cannot be known, or at the request's timeout. A request that listens
+// through (the address query) waits out its timeout after a whole reply, and any byte after it
+// ends the exchange as SeveralReplies. Never writes a
 // request again on its own. Every frame that goes out or comes in is reported.
 class SensorLink : public ExchangeLine {
     Q_OBJECT
@@ -93,7 +95,8 @@ private:
     bool m_written = false; // the request has gone out; before that, bytes answer nothing
     // The request has left the port's buffer for the driver: the reply is awaited from then.
     bool m_left = false;
-    bool m_overdue = false; // the timeout came once while the request was still buffered
+    bool m_overdue = false;   // the timeout came once while the request was still buffered
+    bool m_heldWhole = false; // a whole reply is in, and the request listens through its window
     QByteArray m_reply;
     QElapsedTimer m_sinceStart;
     QElapsedTimer m_sinceLastByte; // the line's last activity, for the gap before a request

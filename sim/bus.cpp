@@ -13,13 +13,13 @@ std::string Bus::name(const Sensor& sensor) const {
 
 Bus::Answer Bus::answer(const Bytes& request, double seconds, int lineBaud, bool garble) {
     Answer answer;
-    std::vector<Bytes> replies;
+    std::vector<Reply> replies;
     for (Sensor& sensor : m_sensors) {
         if (sensor.servesAt(lineBaud)) {
             const int baudBefore = sensor.baudRate();
             const bool fixedBefore = sensor.rateFixed();
             if (std::optional<Bytes> reply = sensor.handle(request, seconds))
-                replies.push_back(std::move(*reply));
+                replies.push_back({std::move(*reply), sensor.turnaroundMs()});
             if (sensor.rateFixed() && (!fixedBefore || sensor.baudRate() != baudBefore))
                 answer.newBaud = sensor.baudRate();
             continue;
@@ -34,16 +34,50 @@ Bus::Answer Bus::answer(const Bytes& request, double seconds, int lineBaud, bool
         // itself takes nothing from a request it could not read.
         Sensor deaf = sensor;
         if (std::optional<Bytes> reply = deaf.handle(request, seconds))
-            replies.push_back(readAtWrongRate(*reply, sensor.baudRate(), lineBaud));
+            replies.push_back(
+                {readAtWrongRate(*reply, sensor.baudRate(), lineBaud), sensor.turnaroundMs()});
     }
-    if (replies.size() == 1) {
-        answer.reply = std::move(replies.front());
-    } else if (replies.size() > 1) {
-        answer.notes.push_back("-- " + std::to_string(replies.size()) +
+    const std::size_t answering = replies.size();
+    answer.replies = mergeOverlapping(std::move(replies), lineBaud);
+    if (answering > 1 && answer.replies.size() == 1)
+        answer.notes.push_back("-- " + std::to_string(answering) +
                                " sensors answer at once: the replies collide");
-        answer.reply = collide(replies);
-    }
+    else if (answer.replies.size() < answering)
+        answer.notes.push_back("-- " + std::to_string(answering) +
+                               " sensors answer, some at once: their replies collide");
+    else if (answering > 1)
+        answer.notes.push_back("-- " + std::to_string(answering) +
+                               " sensors answer one after the other");
     return answer;
+}
+
+std::vector<Bus::Reply> mergeOverlapping(std::vector<Bus::Reply> replies, int lineBaud) {
+    std::stable_sort(replies.begin(), replies.end(), [](const Bus::Reply& a, const Bus::Reply& b) {
+        return a.turnaroundMs < b.turnaroundMs;
+    });
+    const double byteMs = 10'000.0 / lineBaud;
+    std::vector<Bus::Reply> line;
+    std::vector<std::vector<Bytes>> together; // the replies that make each one on the line
+    for (Bus::Reply& reply : replies) {
+        if (!line.empty()) {
+            const Bus::Reply& ahead = line.back();
+            const double aheadEnds =
+                ahead.turnaroundMs + byteMs * static_cast<double>(ahead.bytes.size());
+            if (reply.turnaroundMs < aheadEnds) {
+                // Shifted by the whole bytes it starts later; an idle line is high.
+                const auto shift =
+                    static_cast<std::size_t>((reply.turnaroundMs - ahead.turnaroundMs) / byteMs);
+                Bytes shifted(shift, 0xFF);
+                shifted.insert(shifted.end(), reply.bytes.begin(), reply.bytes.end());
+                together.back().push_back(std::move(shifted));
+                line.back().bytes = collide(together.back());
+                continue;
+            }
+        }
+        together.push_back({reply.bytes});
+        line.push_back(std::move(reply));
+    }
+    return line;
 }
 
 Bytes collide(const std::vector<Bytes>& replies) {

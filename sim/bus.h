@@ -10,12 +10,17 @@
 namespace sim {
 
 // One or more sensors on one RS-485 line. Every sensor hears every request; what reaches the
-// port is the one reply, or when several answer at once (the query address 250, a write to
-// 250, two sensors with one address) their collision.
+// port is the one reply, or when several answer (the query address 250, a write to 250, two
+// sensors with one address) each reply after its sensor's turnaround, and where replies would
+// be on the wire at the same time, their collision.
 class Bus {
 public:
+    struct Reply {
+        Bytes bytes;
+        double turnaroundMs = 0; // from the end of the request to the first byte
+    };
     struct Answer {
-        std::optional<Bytes> reply;
+        std::vector<Reply> replies;     // in the order they start, none overlapping
         std::vector<std::string> notes; // for the log
         std::optional<int> newBaud;     // the rate a sensor has just taken
     };
@@ -40,5 +45,9 @@ private:
 // Replies sent at once on a wired bus: a low (0) bit from any driver wins, so the port reads
 // the bitwise AND, as long as the longest. The result is one frame whose CRC fails.
 Bytes collide(const std::vector<Bytes>& replies);
+
+// Replies that start apart: each that begins before the one ahead of it has left the wire
+// (10 bits a byte at lineBaud) collides with it, shifted by the bytes it starts later.
+std::vector<Bus::Reply> mergeOverlapping(std::vector<Bus::Reply> replies, int lineBaud);
 
 } // namespace sim

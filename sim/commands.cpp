@@ -187,9 +187,13 @@ void Simulator::setCommand(std::vector<std::string> words) {
             return;
         }
         sensors->front()->setAddress(static_cast<std::uint8_t>(address));
+    } else if (words.size() == 2 && words[0] == "keep-offsets" &&
+               (words[1] == "on" || words[1] == "off")) {
+        for (Sensor* sensor : *sensors)
+            sensor->setKeepOffsets(words[1] == "on");
     } else {
-        say("error set temp C (-100..200) | set hum P (0..100) | set address N (1..247), each "
-            "for one sensor with 'at A'");
+        say("error set temp C (-100..200) | set hum P (0..100) | set address N (1..247) | set "
+            "keep-offsets on|off, each for one sensor with 'at A'");
         return;
     }
     say("ok " + command);

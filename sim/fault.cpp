@@ -22,6 +22,8 @@ std::string Fault::describe() const {
         return "echo";
     case Truncate:
         return "truncate " + std::to_string(amount);
+    case Exception:
+        return "exception " + std::to_string(amount);
     }
     return "none";
 }
@@ -47,9 +49,12 @@ std::optional<Fault> parseFault(const std::vector<std::string>& words, std::stri
     } else if (kind == "truncate") {
         fault.kind = Fault::Truncate;
         limit = 4096;
+    } else if (kind == "exception") {
+        fault.kind = Fault::Exception;
+        limit = 255;
     } else {
         error = "unknown fault '" + kind +
-                "' (none, silent, late MS, bad-crc, noise N, echo, truncate N)";
+                "' (none, silent, late MS, bad-crc, noise N, echo, truncate N, exception N)";
         return std::nullopt;
     }
     const std::size_t wanted = limit > 0 ? 2 : 1;
@@ -88,6 +93,13 @@ bool applyFault(const Fault& fault, const Bytes& request, std::int64_t arrival,
         break;
     case Fault::Truncate:
         reply.resize(std::min(reply.size(), static_cast<std::size_t>(fault.amount)));
+        break;
+    case Fault::Exception:
+        // A device that is no KV4627S: it answers every request, from its own address, with
+        // this exception code.
+        reply = {reply.at(0), static_cast<std::uint8_t>(request.at(1) | 0x80),
+                 static_cast<std::uint8_t>(fault.amount)};
+        appendCrc(reply);
         break;
     }
     if (reply.empty()) {

@@ -12,7 +12,7 @@ namespace sim {
 
 // A fault applied to every reply, as the fault command and --fault set it.
 struct Fault {
-    enum Kind { None, Silent, Late, BadCrc, Noise, Echo, Truncate } kind = None;
+    enum Kind { None, Silent, Late, BadCrc, Noise, Echo, Truncate, Exception } kind = None;
     long amount = 0;
 
     std::string describe() const;

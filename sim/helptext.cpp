@@ -12,10 +12,17 @@ path as the serial port.
 Options:
   --address N       bus address of the sensor, 1..247 (default 1); it also answers 250.
                     Several different ones, e.g. 3,7,12: that many sensors on one line
-  --baud N          serve at N only, from the start (2400, 4800, 9600 or 19200); register 4
-                    reads N. Without it the sensor answers at whatever rate the port is set to
+  --baud N          the rate the sensor serves at from the start (2400, 4800, 9600 or
+                    19200; default 9600, as sensors leave the factory); register 4 reads N.
+                    One per sensor with several addresses: --address 1,5,6 --baud
+                    9600,19200,19200 (one value: all of them)
+  --any-rate        answer at whatever rate the port is set to, until a rate is written (not
+                    with --baud)
   --garble          a request at a rate the sensor does not serve gets junk instead of silence
                     (see Baud rate below)
+  --keep-offsets A  the sensor at address A (or several: 3,7) answers an offset write (0A00,
+                    0A02) as taken, echo and all, but keeps the offset it had, so a read-back
+                    differs from what was written; the command "set keep-offsets" switches it
   --device PATH     serve on this existing serial device instead of a new pseudo-terminal
   --link PATH       also create a symbolic link PATH to the port (removed on exit)
   --steady          no slow wander (drift) of temperature and humidity, for repeatable replies
@@ -25,7 +32,9 @@ Options:
                     true value toward the new one (default 0: at once)
   --noise-temp SD   gaussian measurement noise, standard deviation in degrees Celsius
   --noise-hum SD    the same for relative humidity, in percent (both default 0)
-  --turnaround MS   pause between the end of a request and the reply (default 2 ms)
+  --turnaround MS   pause between the end of a request and the reply (default 2 ms); one per
+                    sensor with several addresses (--address 3,7 --turnaround 2,30), one value
+                    for all
   --no-pacing       write each reply in one go after the turnaround, not at the line's speed
   --delivery MODEL  how a paced reply reaches the reader of the port (default byte):
                       byte   each byte as it arrives, as a bare UART with no FIFO does
@@ -60,29 +69,33 @@ runs use --steady with --tau, a small noise and --seed.
 Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
 (read from the terminal settings for every request; 9600 when unknown).
 
-Baud rate: until a baud rate is written to 0A04 (or given with --baud) the sensor answers at
-whatever rate the port is set to. A written rate takes effect as on a real sensor: the reply to
-the write still goes out at the old rate, and from then on the sensor serves at the new rate
-only, so the tool must switch its port to the new rate. With --device the device itself is
-switched after the reply. A request that comes at another rate gets no reply (on a real line
-it arrives as framing errors). With --garble it gets instead what the port's UART would make
-of the sensor's reply sent at the sensor's rate: every bit sampled at the port's rate, so a
-few bytes of junk of another length whose CRC fails, the same every time; the sensor itself
-takes nothing from such a request (a write changes nothing).
+Baud rate: each sensor serves at one rate, 9600 unless --baud says otherwise; with --any-rate
+it answers at whatever rate the port is set to until a rate is written to 0A04. A written
+rate takes effect as on a real sensor: the reply to the write still goes out at the old rate,
+and from then on the sensor serves at the new rate only, so the tool must switch its port to
+the new rate. With --device the device itself is switched after the reply. A request that
+comes at another rate gets no reply (on a real line it arrives as framing errors). With
+--garble it gets instead what the port's UART would make of the sensor's reply sent at the
+sensor's rate: every bit sampled at the port's rate, so a few bytes of junk of another length
+whose CRC fails, the same every time; the sensor itself takes nothing from such a request (a
+write changes nothing).
 
 Several sensors: each answers requests to its own address and takes broadcasts. The address
-query at 250 and a write to 250 reach all of them, and they all answer at once: as on a wired
-bus, where a low bit from any driver wins, the port gets the bitwise AND of their replies as
-one frame whose CRC fails (with one sensor it stays the clean reply). A write to 250 is taken
-by every sensor. A fault acts on whatever goes out on the line.
+query at 250 and a write to 250 reach all of them, and each answers after its own turnaround.
+Replies that would be on the wire at the same time collide: as on a wired bus, where a low bit
+from any driver wins, the port gets the bitwise AND of them as one frame whose CRC fails (with
+one sensor it stays the clean reply). With turnarounds far enough apart (--turnaround 2,30 at
+9600) the replies come one after the other, each clean. A write to 250 is taken by every
+sensor. A fault acts on each reply that goes out on the line.
 
 Commands on stdin, one per line, each acknowledged with a line "ok ..." (or "error ...")
 on stdout:
-  fault none|silent|late MS|bad-crc|noise N|echo|truncate N
+  fault none|silent|late MS|bad-crc|noise N|echo|truncate N|exception N
                     silent: no reply; late: reply MS after the request; bad-crc: both CRC
                     bytes inverted; noise: N random bytes before the reply; echo: the
                     request comes back instead of the reply; truncate: only the first N
-                    bytes of the reply
+                    bytes of the reply; exception: a Modbus exception reply with code N
+                    (1..255) instead, as a device that is no KV4627S gives
   vanish            close the port (as if the cable were pulled) and remove the link; the
                     simulator keeps running for further commands until quit or a signal
   return            the vanished device comes back on the same link (as if the cable were
@@ -92,9 +105,11 @@ on stdout:
   delivery MODEL    switch the delivery model (byte, fifo, usb1, usb16) for the next replies
   flood BYTES       write that many random bytes at once, without pacing
   send HEX...       write these bytes now, e.g. "send 01 03 02 00 01 79 84"
-  set temp C | set hum P | set address N
-                    with several sensors temp and hum set all of them, and address needs
-                    "at A"; "set temp C at A" sets only the sensor at address A
+  set temp C | set hum P | set address N | set keep-offsets on|off
+                    with several sensors temp, hum and keep-offsets set all of them, and
+                    address needs "at A"; "set temp C at A" sets only the sensor at address
+                    A; keep-offsets on: offset writes are confirmed but not taken (as
+                    --keep-offsets)
   status            print the address and registers 0..4 of each sensor in turn ("status at
                     A": that sensor only)
   quit              exit

@@ -16,22 +16,76 @@ int usageError(const std::string& message) {
     return 2;
 }
 
-bool parseAddresses(const std::string& text, std::vector<std::uint8_t>& addresses) {
-    std::vector<std::uint8_t> parsed;
+std::vector<std::string> splitCommas(const std::string& text) {
+    std::vector<std::string> parts;
     std::size_t from = 0;
     for (;;) {
         const std::size_t comma = text.find(',', from);
+        parts.push_back(text.substr(from, comma - from));
+        if (comma == std::string::npos)
+            return parts;
+        from = comma + 1;
+    }
+}
+
+bool parseAddresses(const std::string& text, std::vector<std::uint8_t>& addresses) {
+    std::vector<std::uint8_t> parsed;
+    for (const std::string& part : splitCommas(text)) {
         long address = 0;
-        if (!parseLong(text.substr(from, comma - from), 1, 247, address) ||
+        if (!parseLong(part, 1, 247, address) ||
             std::find(parsed.begin(), parsed.end(), address) != parsed.end())
             return false;
         parsed.push_back(static_cast<std::uint8_t>(address));
-        if (comma == std::string::npos)
-            break;
-        from = comma + 1;
     }
     addresses = std::move(parsed);
     return true;
+}
+
+bool parseBauds(const std::string& text, std::vector<int>& bauds) {
+    std::vector<int> parsed;
+    for (const std::string& part : splitCommas(text)) {
+        long baud = 0;
+        if (!parseLong(part, 2400, 19200, baud) ||
+            (baud != 2400 && baud != 4800 && baud != 9600 && baud != 19200))
+            return false;
+        parsed.push_back(static_cast<int>(baud));
+    }
+    bauds = std::move(parsed);
+    return true;
+}
+
+bool parseTurnarounds(const std::string& text, std::vector<double>& turnarounds) {
+    std::vector<double> parsed;
+    for (const std::string& part : splitCommas(text)) {
+        double ms = 0;
+        if (!parseDouble(part, 0, 10000, ms))
+            return false;
+        parsed.push_back(ms);
+    }
+    turnarounds = std::move(parsed);
+    return true;
+}
+
+// Options that name sensors or give one value per sensor are checked once all are read, as
+// --address may come after them.
+std::optional<int> checkPerSensor(const Options& options) {
+    const std::size_t sensors = options.addresses.size();
+    if (options.bauds.size() > 1 && options.bauds.size() != sensors)
+        return usageError("--baud gives " + std::to_string(options.bauds.size()) + " rates for " +
+                          std::to_string(sensors) +
+                          " sensors: give one for all, or one per address");
+    if (options.turnaroundMs.size() > 1 && options.turnaroundMs.size() != sensors)
+        return usageError("--turnaround gives " + std::to_string(options.turnaroundMs.size()) +
+                          " times for " + std::to_string(sensors) +
+                          " sensors: give one for all, or one per address");
+    if (options.anyRate && !options.bauds.empty())
+        return usageError("--any-rate and --baud exclude each other");
+    for (const std::uint8_t address : options.keepOffsets)
+        if (std::find(options.addresses.begin(), options.addresses.end(), address) ==
+            options.addresses.end())
+            return usageError("--keep-offsets names address " + std::to_string(address) +
+                              ", where no sensor is (see --address)");
+    return std::nullopt;
 }
 
 } // namespace
@@ -69,11 +123,15 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                 return usageError("--address needs a number from 1 to 247, or several different "
                                   "ones separated by commas (3,7,12)");
         } else if (arg == "--baud") {
-            long baud = 0;
-            if (!value(text) || !parseLong(text, 2400, 19200, baud) ||
-                (baud != 2400 && baud != 4800 && baud != 9600 && baud != 19200))
-                return usageError("--baud needs 2400, 4800, 9600 or 19200");
-            options.baud = static_cast<int>(baud);
+            if (!value(text) || !parseBauds(text, options.bauds))
+                return usageError("--baud needs 2400, 4800, 9600 or 19200, or one of them per "
+                                  "sensor separated by commas (9600,19200)");
+        } else if (arg == "--any-rate") {
+            options.anyRate = true;
+        } else if (arg == "--keep-offsets") {
+            if (!value(text) || !parseAddresses(text, options.keepOffsets))
+                return usageError("--keep-offsets needs the address of a sensor, or several "
+                                  "different ones separated by commas (3,7)");
         } else if (arg == "--device") {
             if (!value(options.device) || options.device.empty())
                 return usageError("--device needs a path");
@@ -98,8 +156,9 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                 return usageError(
                     "--noise-hum needs a standard deviation in percent humidity, 0 to 20");
         } else if (arg == "--turnaround") {
-            if (!value(text) || !parseDouble(text, 0, 10000, options.turnaroundMs))
-                return usageError("--turnaround needs milliseconds from 0 to 10000");
+            if (!value(text) || !parseTurnarounds(text, options.turnaroundMs))
+                return usageError("--turnaround needs milliseconds from 0 to 10000, or one "
+                                  "value per sensor separated by commas (2,30)");
         } else if (arg == "--seed") {
             long seed = 0;
             if (!value(text) || !parseLong(text, 0, 4294967295L, seed))
@@ -120,7 +179,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             return usageError("unknown option '" + arg + "'");
         }
     }
-    return std::nullopt;
+    return checkPerSensor(options);
 }
 
 } // namespace sim

@@ -10,19 +10,27 @@
 
 namespace sim {
 
+inline constexpr int kFactoryBaud = 9600;
+
 struct Options {
     std::vector<std::uint8_t> addresses{1}; // one sensor per address, all on one line
     std::string device;
     std::string link;
-    std::optional<int> baud; // serve at this rate only, from the start
-    bool garble = false;     // a request at another rate gets junk instead of silence
+    // The rate each sensor serves at from the start (one value: all of them); none given,
+    // the rate sensors leave the factory with.
+    std::vector<int> bauds;
+    bool anyRate = false; // answer at whatever rate the port is set to, until a rate is written
+    bool garble = false;  // a request at another rate gets junk instead of silence
+    // Sensors that confirm an offset write but keep the offset they had, as a sensor whose
+    // memory no longer takes writes does.
+    std::vector<std::uint8_t> keepOffsets;
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;
     double tauSeconds = 0;       // set temp/hum settle with this time constant; 0: at once
     double noiseTemperature = 0; // standard deviations of the measurement noise, in °C
     double noiseHumidity = 0;    // and in %RH
-    double turnaroundMs = 2.0;
+    std::vector<double> turnaroundMs{2.0}; // one per sensor, or one for all
     bool pacing = true;
     Delivery delivery = Delivery::Byte;
     bool timestamps = false;

@@ -62,10 +62,12 @@ std::uint16_t Sensor::registerValue(int index, double seconds) const {
 std::uint8_t Sensor::write(std::uint16_t reg, std::uint16_t value) {
     switch (reg) {
     case 0x0A00:
-        m_temperatureOffset = static_cast<std::int16_t>(value);
+        if (!m_keepOffsets)
+            m_temperatureOffset = static_cast<std::int16_t>(value);
         return 0;
     case 0x0A02:
-        m_humidityOffset = static_cast<std::int16_t>(value);
+        if (!m_keepOffsets)
+            m_humidityOffset = static_cast<std::int16_t>(value);
         return 0;
     case 0x0A04:
         if (value != 2400 && value != 4800 && value != 9600 && value != 19200)

@@ -35,14 +35,20 @@ public:
         m_humidity.setNoise(percent, seed * 2 + 1);
     }
     void setSteady(bool steady) { m_steady = steady; }
+    // Offset writes are confirmed as taken, but the offsets stay as they were.
+    void setKeepOffsets(bool keep) { m_keepOffsets = keep; }
+    bool keepsOffsets() const { return m_keepOffsets; }
     std::uint16_t baudRate() const { return m_baudRate; }
-    // Until a rate is written (or given from the start) the sensor answers at whatever rate
-    // the port is set to; after, at that rate only, as a real one does.
+    // Until a rate is written or given (the simulator gives one unless --any-rate) the sensor
+    // answers at whatever rate the port is set to; after, at that rate only, as a real one does.
     void serveOnlyAt(std::uint16_t baud) {
         m_baudRate = baud;
         m_rateFixed = true;
     }
     bool rateFixed() const { return m_rateFixed; }
+    // The pause between the end of a request and this sensor's reply.
+    double turnaroundMs() const { return m_turnaroundMs; }
+    void setTurnaroundMs(double ms) { m_turnaroundMs = ms; }
     bool servesAt(int baud) const { return !m_rateFixed || baud == m_baudRate; }
 
     // Register 0..4 as the sensor reports it `seconds` after start.
@@ -66,6 +72,8 @@ private:
     std::uint16_t m_baudRate = 9600;
     bool m_rateFixed = false;
     bool m_steady = false;
+    bool m_keepOffsets = false;
+    double m_turnaroundMs = 2.0;
 };
 
 } // namespace sim

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include <poll.h>
@@ -28,8 +29,17 @@ std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
         // Each sensor its own noise, all of it repeatable under --seed.
         sensor.setNoise(options.noiseTemperature, options.noiseHumidity,
                         seed << 8 | sensors.size());
-        if (options.baud)
-            sensor.serveOnlyAt(static_cast<std::uint16_t>(*options.baud));
+        sensor.setKeepOffsets(std::find(options.keepOffsets.begin(), options.keepOffsets.end(),
+                                        address) != options.keepOffsets.end());
+        const std::size_t i = sensors.size();
+        // One value given stands for every sensor.
+        sensor.setTurnaroundMs(options.turnaroundMs.size() == 1 ? options.turnaroundMs.front()
+                                                                : options.turnaroundMs.at(i));
+        if (!options.anyRate)
+            sensor.serveOnlyAt(static_cast<std::uint16_t>(options.bauds.empty() ? kFactoryBaud
+                                                          : options.bauds.size() == 1
+                                                              ? options.bauds.front()
+                                                              : options.bauds.at(i)));
         sensors.push_back(sensor);
     }
     return sensors;
@@ -110,33 +120,39 @@ void Simulator::onFrame(const Bytes& request, std::int64_t arrival) {
     Bus::Answer answer = m_bus.answer(request, seconds, lineBaud, m_options.garble);
     for (const std::string& note : answer.notes)
         m_log.line(note);
-    std::optional<Bytes>& reply = answer.reply;
 
-    Transmitter::Outgoing out;
+    std::function<void()> whenSent;
     if (answer.newBaud) {
         const int newBaud = *answer.newBaud;
-        out.whenSent = [this, newBaud] {
+        whenSent = [this, newBaud] {
             m_line.setDeviceBaud(newBaud);
             m_log.line("-- now serving at " + std::to_string(newBaud) + " baud");
         };
     }
-    if (!reply) {
-        if (out.whenSent)
-            out.whenSent(); // a broadcast write: no reply to wait for
+    // The new rate holds once the last reply has gone: a broadcast write has none to wait for,
+    // and a write whose reply the fault swallows was taken all the same.
+    std::vector<Transmitter::Outgoing> going;
+    for (Bus::Reply& reply : answer.replies) {
+        Transmitter::Outgoing out;
+        out.paced = m_options.pacing;
+        out.baud = lineBaud; // a reply goes out at the rate its request came in
+        out.start = arrival + static_cast<std::int64_t>(reply.turnaroundMs * 1e6);
+        std::string note;
+        if (!applyFault(m_fault, request, arrival, m_random, reply.bytes, out.start, note)) {
+            m_log.line(note);
+            continue;
+        }
+        out.data = std::move(reply.bytes);
+        going.push_back(std::move(out));
+    }
+    if (going.empty()) {
+        if (whenSent)
+            whenSent();
         return;
     }
-    out.paced = m_options.pacing;
-    out.baud = lineBaud; // a reply goes out at the rate its request came in
-    out.start = arrival + static_cast<std::int64_t>(m_options.turnaroundMs * 1e6);
-    std::string note;
-    if (!applyFault(m_fault, request, arrival, m_random, *reply, out.start, note)) {
-        m_log.line(note);
-        if (out.whenSent)
-            out.whenSent(); // the write was taken all the same: the new rate holds at once
-        return;
-    }
-    out.data = std::move(*reply);
-    m_tx.push(std::move(out));
+    going.back().whenSent = std::move(whenSent);
+    for (Transmitter::Outgoing& out : going)
+        m_tx.push(std::move(out));
 }
 
 // The line has been quiet for a frame gap: whatever the framer still holds cannot grow.

@@ -427,10 +427,6 @@ Calibrate now anyway?</translation>
         <translation>address query</translation>
     </message>
     <message>
-        <source>扫描（异常应答）</source>
-        <translation>sweep (exception reply)</translation>
-    </message>
-    <message>
         <source>扫描</source>
         <translation>sweep</translation>
     </message>
@@ -465,10 +461,6 @@ Calibrate now anyway?</translation>
     <message>
         <source>找到方式</source>
         <translation>Found by</translation>
-    </message>
-    <message>
-        <source>勾选要查找的串口。每个串口依次用 9600、19200、4800、2400 发送地址查询；都没有干净的应答时，逐个扫描地址 1 到 247。</source>
-        <translation>Tick the ports to search. On each port the address query goes out at 9600, 19200, 4800 and 2400; where none gets a clean reply, addresses 1 to 247 are swept one by one.</translation>
     </message>
     <message>
         <source>找到的传感器（选中一行即用于观察和校准）：</source>
@@ -520,6 +512,27 @@ Calibrate now anyway?</translation>
     <message>
         <source>找到的传感器</source>
         <translation>Sensors found</translation>
+    </message>
+    <message>
+        <source>地址查询（异常应答 %1）</source>
+        <translation>address query (exception reply %1)</translation>
+    </message>
+    <message>
+        <source>扫描（异常应答 %1）</source>
+        <translation>sweep (exception reply %1)</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <comment>between the rates of a list</comment>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>勾选要查找的串口。每个串口依次用 %1 发送地址查询；应答混乱的波特率（几个传感器同时或先后应答）逐个扫描地址 1 到 247，都没有干净的应答时每个波特率都扫描。</source>
+        <translation>Tick the ports to search. On each port the address query goes out at %1; a rate whose replies are garbled (several sensors answering at once or one after the other) is swept address by address from 1 to 247, and where no rate gets a clean reply, every rate is.</translation>
+    </message>
+    <message>
+        <source>%1：%2 波特的地址查询应答混乱（可能有几个传感器），在这些波特率逐个扫描地址。</source>
+        <translation>%1: garbled replies to the address query at %2 baud (perhaps several sensors); sweeping the addresses at these rates.</translation>
     </message>
 </context>
 <context>

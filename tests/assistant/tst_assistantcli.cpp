@@ -119,6 +119,8 @@ private slots:
     void findsThreeSensorsBySweep();
     void findThroughTheComMap();
     void findWithNoPort();
+    void findOnASharedLine_data();
+    void findOnASharedLine();
     void usageErrors_data();
     void usageErrors();
     void logWritesCsv();
@@ -183,6 +185,57 @@ void TestAssistantCli::findWithNoPort() {
     QCOMPARE(r.out, QString());
     QVERIFY2(r.err.contains(QLatin1String("/dev/kv4627s-no-such-port: no such port")),
              qPrintable(r.err));
+}
+
+void TestAssistantCli::findOnASharedLine_data() {
+    QTest::addColumn<QStringList>("line");     // the simulator's options
+    QTest::addColumn<QStringList>("options");  // find's, besides --port
+    QTest::addColumn<QStringList>("found");    // "RATE ADDRESS HOW", after the port
+    QTest::addColumn<QStringList>("messages"); // parts of stderr
+
+    QTest::newRow("1 at 9600, 5 and 6 at 19200: all three, 19200 swept")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("1,5,6"),
+                       QStringLiteral("--baud"), QStringLiteral("9600,19200,19200")}
+        << QStringList{QStringLiteral("--extra-wait"), kSweepSlack}
+        << QStringList{QStringLiteral("9600 1 query"), QStringLiteral("19200 5 sweep"),
+                       QStringLiteral("19200 6 sweep")}
+        << QStringList{QStringLiteral("garbled replies to the address query at 19200 baud"),
+                       QStringLiteral("3 sensors answer on this port")};
+    QTest::newRow("1 at 9600 and 5 at 19200: two sensors, warned as for three")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("1,5"), QStringLiteral("--baud"),
+                       QStringLiteral("9600,19200")}
+        << QStringList{QStringLiteral("--extra-wait"), kSlack}
+        << QStringList{QStringLiteral("9600 1 query"), QStringLiteral("19200 5 query")}
+        << QStringList{QStringLiteral("2 sensors answer on this port")};
+    QTest::newRow("a device answering only with exception 2: HOW says so")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--fault"),
+                       QStringLiteral("exception 2")}
+        << QStringList{QStringLiteral("--baud"), QStringLiteral("9600"),
+                       QStringLiteral("--extra-wait"), kSweepSlack}
+        << QStringList{QStringLiteral("9600 7 sweep-exception-2")}
+        << QStringList{QStringLiteral("no clean reply")};
+}
+
+// Several sensors on one port, found where each is and said on stderr; a device that is no
+// KV4627S marked in the HOW column, one word a script splits off.
+void TestAssistantCli::findOnASharedLine() {
+    QFETCH(QStringList, line);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, messages);
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start(QStringList{QStringLiteral("--steady")} + line));
+    const RunResult r =
+        Run(QStringList{QStringLiteral("find"), QStringLiteral("--port"), sim.port()} + options);
+    QCOMPARE(r.status, 0);
+    QStringList expected;
+    for (const QString& sensor : std::as_const(found))
+        expected << sim.port() + QLatin1Char(' ') + sensor;
+    QCOMPARE(Lines(r.out), expected);
+    for (const QString& message : std::as_const(messages))
+        QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    if (found.size() == 1)
+        QVERIFY2(!r.err.contains(QLatin1String("sensors answer")), qPrintable(r.err));
 }
 
 void TestAssistantCli::usageErrors_data() {

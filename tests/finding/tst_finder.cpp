@@ -29,6 +29,8 @@ private slots:
     void findsAtItsRate();
     void cancelIsHeardAtOnce();
     void missingPortDoesNotStopTheOthers();
+    void severalSensorsOnOneLine_data();
+    void severalSensorsOnOneLine();
 };
 
 void TestFinder::findsAtItsRate_data() {
@@ -113,7 +115,7 @@ void TestFinder::missingPortDoesNotStopTheOthers() {
     finder.start({{QStringLiteral("/dev/kv4627s-gone"), QStringLiteral("/dev/kv4627s-gone")},
                   {QStringLiteral("COM7"), QString()},
                   {QStringLiteral("COM2"), sim.port()}},
-                 FindOptions{kFindRates, FindOptions::Sweep::WhenNoCleanReply, 1, 247, kSlack});
+                 FindOptions{kFindRates, FindOptions::Sweep::WhereUnclear, 1, 247, kSlack});
     QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 30000);
     QCOMPARE(problems.size(), 2);
     QCOMPARE(problems.at(0).at(0).toString(), QStringLiteral("/dev/kv4627s-gone"));
@@ -121,6 +123,54 @@ void TestFinder::missingPortDoesNotStopTheOthers() {
     QCOMPARE(problems.at(1).at(0).toString(), QStringLiteral("COM7"));
     QCOMPARE(finder.results().size(), 1);
     QCOMPARE(finder.results().at(0).port, QStringLiteral("COM2"));
+}
+
+void TestFinder::severalSensorsOnOneLine_data() {
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QList<int>>("sweepRates");
+    QTest::addColumn<QStringList>("found"); // "RATE ADDRESS HOW"
+
+    // The clean reply at 9600 says nothing of the collision at 19200.
+    QTest::newRow("1 at 9600, 5 and 6 at 19200: 19200 swept as well")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("1,5,6"),
+                       QStringLiteral("--baud"), QStringLiteral("9600,19200,19200")}
+        << QList<int>{19200}
+        << QStringList{QStringLiteral("9600 1 query"), QStringLiteral("19200 5 sweep"),
+                       QStringLiteral("19200 6 sweep")};
+    // 7 answers the query well after 3 has finished: two clean replies one after the other.
+    QTest::newRow("3 and 7 at 9600 one after the other: swept")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--turnaround"), QStringLiteral("2,30")}
+        << kFindRates
+        << QStringList{QStringLiteral("9600 3 sweep"), QStringLiteral("9600 7 sweep")};
+}
+
+void TestFinder::severalSensorsOnOneLine() {
+    QFETCH(QStringList, line);
+    QFETCH(QList<int>, sweepRates);
+    QFETCH(QStringList, found);
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start(QStringList{QStringLiteral("--steady")} + line));
+    Finder finder;
+    QSignalSpy sweep(&finder, &Finder::sweepStarted);
+    QSignalSpy several(&finder, &Finder::severalSensors);
+    QSignalSpy finished(&finder, &Finder::finished);
+    FindOptions options;
+    options.extraWait = kSlack;
+    options.lastAddress = 8; // the sensors are there; the rest of the sweep proves nothing more
+    finder.start({{QStringLiteral("COM1"), sim.port()}}, options);
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+    QStringList results;
+    for (const FoundSensor& sensor : finder.results())
+        results << QStringLiteral("%1 %2 %3")
+                       .arg(sensor.baud)
+                       .arg(sensor.address)
+                       .arg(FoundHowText(sensor));
+    QCOMPARE(results, found);
+    QCOMPARE(sweep.size(), 1);
+    QCOMPARE(sweep.at(0).at(1).value<QList<int>>(), sweepRates);
+    QCOMPARE(several.size(), 1);
+    QCOMPARE(several.at(0).at(1).toInt(), int(found.size()));
 }
 
 QTEST_GUILESS_MAIN(TestFinder)

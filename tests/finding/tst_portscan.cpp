@@ -10,7 +10,9 @@ namespace {
 
 // What a fake line answers. Keys are "RATE" for the address query and "RATE/ADDRESS" for a
 // read at an address; values are a list of answers taken one per probe, the last one kept:
-// "silence", "ok", "garbled", "crc", "exception 2", "lost". A read at an address with no
+// "silence", "ok", "garbled" (framed as a reply, as colliding sensors are), "junk" (not so
+// framed, as a sensor read at the wrong rate is), "several" (a clean reply and bytes after it),
+// "crc", "exception 2", "lost". A read at an address with no
 // entry is silence; so is a query with no entry.
 class FakeLine {
 public:
@@ -35,16 +37,23 @@ public:
         } else if (text.startsWith(QLatin1String("ok"))) {
             // "ok" from a read; "ok 7" from the query: the address the reply came from.
             answer.outcome = Outcome::Ok;
+            answer.framedAsReply = true;
             answer.address = static_cast<std::uint8_t>(text.size() > 3 ? text.mid(3).toInt()
                                                                        : int{probe.address});
-        } else if (text == QLatin1String("garbled")) {
+        } else if (text == QLatin1String("garbled") || text == QLatin1String("junk")) {
             answer.outcome = Outcome::Garbled;
+            answer.framedAsReply = text == QLatin1String("garbled");
+        } else if (text == QLatin1String("several")) {
+            answer.outcome = Outcome::SeveralReplies;
+            answer.framedAsReply = true;
         } else if (text == QLatin1String("crc")) {
             answer.outcome = Outcome::CrcError;
+            answer.framedAsReply = true;
         } else if (text.startsWith(QLatin1String("exception"))) {
             answer.outcome = Outcome::Exception;
             answer.exceptionCode = static_cast<std::uint8_t>(text.mid(10).toInt());
             answer.address = probe.address;
+            answer.framedAsReply = true;
         } else if (text == QLatin1String("lost")) {
             answer.outcome = Outcome::PortLost;
         }
@@ -69,7 +78,7 @@ QString ProbeText(const Probe& probe) {
 
 struct ScanRun {
     QStringList probes; // every probe, in order
-    QStringList found;  // "RATE ADDRESS HOW", with " exception" for an exception reply
+    QStringList found;  // "RATE ADDRESS HOW", HOW as find prints it
     bool lost = false;
     bool sweeping = false;
 };
@@ -87,11 +96,10 @@ ScanRun Run(const QStringList& line, FindOptions::Sweep sweep, int lastAddress) 
         scan.answer(fake.answer(probe));
     }
     for (const FoundSensor& sensor : scan.found())
-        run.found << QStringLiteral("%1 %2 %3%4")
+        run.found << QStringLiteral("%1 %2 %3")
                          .arg(sensor.baud)
                          .arg(sensor.address)
-                         .arg(FoundHowText(sensor.how),
-                              sensor.byException ? QStringLiteral(" exception") : QString());
+                         .arg(FoundHowText(sensor));
     run.lost = scan.lineLost();
     run.sweeping = scan.sweeping();
     return run;
@@ -128,7 +136,7 @@ void TestPortScan::decisions_data() {
     QTest::addColumn<bool>("lost");
 
     constexpr int kLast = 3; // sweeps of addresses 1..3 keep the rows readable
-    const int automatic = int(FindOptions::Sweep::WhenNoCleanReply);
+    const int automatic = int(FindOptions::Sweep::WhereUnclear);
     auto list = [](std::initializer_list<const char*> items) {
         QStringList l;
         for (const char* item : items)
@@ -163,12 +171,12 @@ void TestPortScan::decisions_data() {
 
     QTest::newRow("exception reply in the sweep counts as found")
         << list({"19200/2=exception 2"}) << automatic << kQueries + everySweep
-        << list({"19200 2 sweep exception"}) << false;
+        << list({"19200 2 sweep-exception-2"}) << false;
 
     QTest::newRow("exception reply to the confirmation still confirms")
         << list({"9600=ok 5", "9600/5=exception 2"}) << automatic
         << list({"query@9600", "confirm 5@9600", "query@19200", "query@4800", "query@2400"})
-        << list({"9600 5 query exception"}) << false;
+        << list({"9600 5 query-exception-2"}) << false;
 
     QTest::newRow("CRC error then good: the query asked once more")
         << list({"9600=crc;ok 1", "9600/1=ok"}) << automatic
@@ -180,9 +188,53 @@ void TestPortScan::decisions_data() {
         << list({"9600/2=crc;ok"}) << automatic << kQueries + sweepAsking2Twice
         << list({"9600 2 sweep"}) << false;
 
+    QTest::newRow("CRC errors at two addresses: each asked once more, both found")
+        << list({"9600/1=crc;ok", "9600/2=crc;ok"}) << automatic
+        << kQueries +
+               list({"sweep 1@9600", "sweep 1@9600", "sweep 2@9600", "sweep 2@9600",
+                     "sweep 3@9600"}) +
+               Sweep(19200, kLast) + Sweep(4800, kLast) + Sweep(2400, kLast)
+        << list({"9600 1 sweep", "9600 2 sweep"}) << false;
+
     QTest::newRow("CRC error twice: asked once more only, not found")
         << list({"9600/2=crc"}) << automatic << kQueries + sweepAsking2Twice << QStringList()
         << false;
+
+    // 1 at 9600, 5 and 6 at 19200: the clean reply at 9600 says nothing of 19200.
+    QTest::newRow("clean at 9600, garbled at 19200: 19200 swept as well")
+        << list({"9600=ok 1", "9600/1=ok", "19200=garbled", "19200/2=ok", "19200/3=ok"})
+        << automatic
+        << list({"query@9600", "confirm 1@9600", "query@19200", "query@4800", "query@2400"}) +
+               Sweep(19200, kLast)
+        << list({"9600 1 query", "19200 2 sweep", "19200 3 sweep"}) << false;
+
+    QTest::newRow("clean at 2400, junk at the others (it, read at their rates): no sweep")
+        << list({"9600=junk", "19200=junk", "4800=junk", "2400=ok 9", "2400/9=ok"}) << automatic
+        << kQueries + list({"confirm 9@2400"}) << list({"2400 9 query"}) << false;
+
+    QTest::newRow("clean at 9600, colliding CRC errors at 19200: 19200 swept")
+        << list({"9600=ok 1", "9600/1=ok", "19200=crc", "19200/3=ok"}) << automatic
+        << list({"query@9600", "confirm 1@9600", "query@19200", "query@19200", "query@4800",
+                 "query@2400"}) +
+               Sweep(19200, kLast)
+        << list({"9600 1 query", "19200 3 sweep"}) << false;
+
+    QTest::newRow("a second reply after a clean one at 9600: 9600 swept, every rate")
+        << list({"9600=several", "9600/1=ok", "9600/3=ok"}) << automatic << kQueries + everySweep
+        << list({"9600 1 sweep", "9600 3 sweep"}) << false;
+
+    QTest::newRow("clean at 19200, garbled confirmation at 9600: 9600 swept")
+        << list({"9600=ok 4", "9600/4=garbled", "19200=ok 2", "19200/2=ok"}) << automatic
+        << list({"query@9600", "confirm 4@9600", "query@19200", "confirm 2@19200", "query@4800",
+                 "query@2400"}) +
+               Sweep(9600, kLast)
+        << list({"19200 2 query"}) << false;
+
+    QTest::newRow("exception to the query at one rate, clean at another: swept there")
+        << list({"9600=exception 2", "9600/3=exception 2", "4800=ok 7", "4800/7=ok"}) << automatic
+        << list({"query@9600", "query@19200", "query@4800", "confirm 7@4800", "query@2400"}) +
+               Sweep(9600, kLast)
+        << list({"4800 7 query", "9600 3 sweep-exception-2"}) << false;
 
     QTest::newRow("garbled reply to a sweep probe is not a sensor")
         << list({"9600/1=garbled"}) << automatic << kQueries + everySweep << QStringList() << false;
@@ -205,6 +257,11 @@ void TestPortScan::decisions_data() {
 
     QTest::newRow("sweep never: silence ends after the queries")
         << QStringList() << int(FindOptions::Sweep::Never) << kQueries << QStringList() << false;
+
+    QTest::newRow("sweep never: a garbled rate beside a clean one is not swept either")
+        << list({"9600=ok 1", "9600/1=ok", "19200=garbled"}) << int(FindOptions::Sweep::Never)
+        << list({"query@9600", "confirm 1@9600", "query@19200", "query@4800", "query@2400"})
+        << list({"9600 1 query"}) << false;
 
     QTest::newRow("sweep only: no query, straight to the addresses")
         << list({"4800/3=ok"}) << int(FindOptions::Sweep::Only) << everySweep

@@ -132,6 +132,15 @@ void TestLinkRequest::verdict_data() {
     row("five registers where one was asked", "probe 1",
         "01 03 0A 09 C4 17 70 FF F6 00 32 25 80 C1 94", "garbled", -1);
     row("the request echoed back", "probe 1", "01 03 00 00 00 01 84 0A", "garbled", -1);
+    // The address query listens through its window: anything after a whole reply is a second
+    // device answering, which a write to 250 would reach as well.
+    row("query: a second reply after the first", "query",
+        "03 03 02 00 03 81 85 07 03 02 00 07 71 86", "several replies", -1);
+    row("query: one byte after the reply", "query", "01 03 02 00 01 79 84 00", "several replies",
+        -1);
+    row("query: an exception reply, then another", "query", "07 83 02 20 F0 01 03 02 00 01 79 84",
+        "several replies", -1);
+    row("query: garbled bytes, then more", "query", "01 03 02 00 01 84 79 00", "garbled", -1);
     row("write echoed from device 1", "write", "01 06 0A 00 00 7B CA 31", "ok", 1);
     row("write echo of another value", "write", "01 06 0A 00 00 7C 8B F3", "garbled", -1);
 }

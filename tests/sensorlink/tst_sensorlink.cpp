@@ -70,6 +70,9 @@ private slots:
     void outcomes_data();
     void outcomes();
     void framesReported();
+    void addressQueryListensThrough_data();
+    void addressQueryListensThrough();
+    void garbledReplyInUsbPacketsIsOneFrame();
     void oneExchangeAtATime();
     void aBusyWindowDelaysTheRequestNotTheWait();
     void cancelIsImmediate();
@@ -140,6 +143,92 @@ void TestSensorLink::framesReported() {
     QCOMPARE(HexOf(received.at(0).at(0).toByteArray()), QStringLiteral("01 03 02 00 01 79 84"));
     QCOMPARE(finished.at(0).at(0).value<ExchangeResult>().verdict.address,
              std::optional<std::uint8_t>(1));
+}
+
+void TestSensorLink::addressQueryListensThrough_data() {
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QString>("outcome");
+    QTest::addColumn<QString>("reply");
+
+    QTest::newRow("one sensor: its reply, clean")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3")} << QStringLiteral("ok")
+        << QStringLiteral("03 03 02 00 03 81 85");
+    // 3 answers 2 ms after the request and is done 7.3 ms later; 7 begins at 30 ms, apart.
+    QTest::newRow("3 and 7 one after the other: several replies, both kept")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--turnaround"), QStringLiteral("2,30")}
+        << QStringLiteral("several replies")
+        << QStringLiteral("03 03 02 00 03 81 85 07 03 02 00 07 71 86");
+}
+
+// The address query, which every sensor answers, is heard to the end of its window: a second
+// sensor that answers after the first without overlapping it is not thrown away as stale
+// input, and none of its reply reaches the next exchange.
+void TestSensorLink::addressQueryListensThrough() {
+    QFETCH(QStringList, line);
+    QFETCH(QString, outcome);
+    QFETCH(QString, reply);
+
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start(QStringList{QStringLiteral("--steady")} + line));
+    SensorLink link;
+    // Slack, but less than the 2 s in which the next request goes out.
+    link.setExtraWait(std::chrono::milliseconds{300});
+    QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
+    QSignalSpy received(&link, &SensorLink::frameReceived);
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(AddressQueryRequest()));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, kWaitMs);
+    const auto query = finished.at(0).at(0).value<ExchangeResult>();
+    QCOMPARE(OutcomeText(query.verdict.outcome), outcome);
+    QCOMPARE(HexOf(query.reply), reply);
+    QCOMPARE(received.size(), 1);
+
+    // A loaded machine may hold the second reply back: the next request waits for the line
+    // to be quiet long after both.
+    QTest::qWait(2000);
+    QVERIFY(link.start(ProbeRequest(3)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kWaitMs);
+    const auto probe = finished.at(1).at(0).value<ExchangeResult>();
+    QCOMPARE(OutcomeText(probe.verdict.outcome), QStringLiteral("ok"));
+    QCOMPARE(HexOf(probe.reply), QStringLiteral("03 03 02 09 C4 C6 47"));
+    QCOMPARE(received.size(), 2); // no stale bytes between the two
+}
+
+// A garbled reply (3 bytes of noise before a reading's 15) comes from a USB adapter in 16 ms
+// packets, at 2400 baud 4 bytes each, with pauses between them longer than 3.5 characters:
+// the packets make one frame of 18 bytes, nothing of which is left over for the next
+// exchange. Seed 1 makes the noise 25 EB 8C: function EB gives no size to wait for, so only
+// the silence after the last byte can end the frame.
+void TestSensorLink::garbledReplyInUsbPacketsIsOneFrame() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--baud"), QStringLiteral("2400"),
+                       QStringLiteral("--seed"), QStringLiteral("1"), QStringLiteral("--delivery"),
+                       QStringLiteral("usb16")}));
+    QVERIFY(sim.command(QStringLiteral("fault noise 3")).startsWith(QLatin1String("ok")));
+    SensorLink link;
+    link.setExtraWait(kSlack);
+    QVERIFY2(link.open(sim.port(), 2400), qPrintable(link.errorText()));
+    QSignalSpy received(&link, &SensorLink::frameReceived);
+    QSignalSpy finished(&link, &SensorLink::finished);
+    QVERIFY(link.start(ReadingRequest(1)));
+    // A real event loop, so that the link's timers run as they do in the program: QTRY's
+    // pauses would hold them back for as long as a packet's gap.
+    QVERIFY(finished.wait(kWaitMs));
+    const auto garbled = finished.at(0).at(0).value<ExchangeResult>();
+    QCOMPARE(OutcomeText(garbled.verdict.outcome), QStringLiteral("garbled"));
+    QCOMPARE(HexOf(garbled.reply),
+             QStringLiteral("25 EB 8C 01 03 0A 09 C4 17 70 00 00 00 00 09 60 A1 09"));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.at(0).at(0).toByteArray(), garbled.reply);
+
+    QVERIFY(sim.command(QStringLiteral("fault none")).startsWith(QLatin1String("ok")));
+    QTest::qWait(200);
+    QVERIFY(link.start(ReadingRequest(1)));
+    QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 2, kWaitMs);
+    const auto clean = finished.at(1).at(0).value<ExchangeResult>();
+    QCOMPARE(OutcomeText(clean.verdict.outcome), QStringLiteral("ok"));
+    QCOMPARE(received.size(), 2);
 }
 
 void TestSensorLink::oneExchangeAtATime() {

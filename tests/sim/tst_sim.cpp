@@ -183,6 +183,10 @@ private slots:
     void severalSensors_data();
     void severalSensors();
     void writeAt250ReachesEverySensor();
+    void keptOffsets();
+    void ratesPerSensor_data();
+    void ratesPerSensor();
+    void turnaroundsPerSensor();
     void commandsPickSensors_data();
     void commandsPickSensors();
     void vanishGivesPortError();
@@ -430,13 +434,13 @@ void TestSim::pacing_data() {
     QTest::addColumn<qint32>("baud");
     QTest::addColumn<int>("lowerBoundMs");
 
-    // 15 bytes of 10 bits each, plus the 2 ms turnaround.
+    // 15 bytes of 10 bits each, plus the 2 ms turnaround. The same reply at every rate: the
+    // sensor answers at whatever rate the port is set to.
+    const QStringList anyRate{QStringLiteral("--steady"), QStringLiteral("--any-rate")};
     QTest::newRow("9600 baud, 17.6 ms expected")
         << QStringList{QStringLiteral("--steady")} << 9600 << 10;
-    QTest::newRow("2400 baud, 64.5 ms expected")
-        << QStringList{QStringLiteral("--steady")} << 2400 << 40;
-    QTest::newRow("19200 baud, 9.8 ms expected")
-        << QStringList{QStringLiteral("--steady")} << 19200 << 5;
+    QTest::newRow("2400 baud, 64.5 ms expected") << anyRate << 2400 << 40;
+    QTest::newRow("19200 baud, 9.8 ms expected") << anyRate << 19200 << 5;
     QTest::newRow("no pacing, turnaround 0")
         << QStringList{QStringLiteral("--steady"), QStringLiteral("--no-pacing"),
                        QStringLiteral("--turnaround"), QStringLiteral("0")}
@@ -471,8 +475,9 @@ void TestSim::delivery_data() {
 
     const QString steady = QStringLiteral("--steady");
     const QString option = QStringLiteral("--delivery");
+    const QString anyRate = QStringLiteral("--any-rate");
     QTest::newRow("fifo, 15 bytes: 14 at the trigger, 1 at the timeout")
-        << QStringList{steady, option, QStringLiteral("fifo")} << QString() << int(B2400)
+        << QStringList{steady, anyRate, option, QStringLiteral("fifo")} << QString() << int(B2400)
         << QList<int>{14, 15} << 75; // 15 bytes and 4 idle at 2400: 79 ms
     QTest::newRow("fifo, 35 bytes behind noise: 14, 14, 7")
         << QStringList{steady, option, QStringLiteral("fifo")} << QStringLiteral("fault noise 20")
@@ -481,10 +486,10 @@ void TestSim::delivery_data() {
         << QStringList{steady} << QStringLiteral("delivery usb16") << int(B9600) << QList<int>{15}
         << 17; // the timer from the first byte: 1 + 16 ms
     QTest::newRow("usb16 at 2400: 4 bytes per 16 ms")
-        << QStringList{steady} << QStringLiteral("delivery usb16") << int(B2400)
+        << QStringList{steady, anyRate} << QStringLiteral("delivery usb16") << int(B2400)
         << QList<int>{4, 8, 12, 15} << 68; // the 13th byte at 54 ms + 16
     QTest::newRow("usb1 at 19200: 2 bytes per ms")
-        << QStringList{steady, option, QStringLiteral("usb1")} << QString() << int(B19200)
+        << QStringList{steady, anyRate, option, QStringLiteral("usb1")} << QString() << int(B19200)
         << QList<int>{2, 4, 6, 8, 10, 12, 14, 15} << 10; // the 15th byte at 7.8 ms + 1
 }
 
@@ -532,6 +537,8 @@ void TestSim::faults_data() {
     QTest::newRow("echo") << steady << QStringLiteral("fault echo") << kPoll.left(8) << 8 << 0;
     QTest::newRow("truncate 5") << steady << QStringLiteral("fault truncate 5")
                                 << kPollReply.left(5) << 5 << 0;
+    QTest::newRow("exception 2") << steady << QStringLiteral("fault exception 2")
+                                 << hex("01 83 02 C0 F1") << 5 << 0;
     QTest::newRow("--fault bad-crc")
         << QStringList{QStringLiteral("--steady"), QStringLiteral("--fault"),
                        QStringLiteral("bad-crc")}
@@ -638,6 +645,8 @@ void TestSim::badCommands_data() {
     QTest::newRow("humidity 150") << QStringLiteral("set hum 150");
     QTest::newRow("return while present") << QStringLiteral("return");
     QTest::newRow("unknown delivery") << QStringLiteral("delivery warp");
+    QTest::newRow("keep-offsets maybe") << QStringLiteral("set keep-offsets maybe");
+    QTest::newRow("exception 256") << QStringLiteral("fault exception 256");
 }
 
 // A bad command is refused with a message and changes nothing.
@@ -681,6 +690,23 @@ void TestSim::badOptions_data() {
         << QStringList{QStringLiteral("--noise-temp"), QStringLiteral("x")};
     QTest::newRow("humidity noise 50")
         << QStringList{QStringLiteral("--noise-hum"), QStringLiteral("50")};
+    QTest::newRow("baud for two sensors of three")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("1,5,6"),
+                       QStringLiteral("--baud"), QStringLiteral("9600,19200")};
+    QTest::newRow("baud 1200 among others")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("1,5"), QStringLiteral("--baud"),
+                       QStringLiteral("9600,1200")};
+    QTest::newRow("any rate and a rate") << QStringList{
+        QStringLiteral("--any-rate"), QStringLiteral("--baud"), QStringLiteral("9600")};
+    QTest::newRow("turnaround for three sensors of two")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--turnaround"), QStringLiteral("2,30,40")};
+    QTest::newRow("turnaround with an empty one")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--turnaround"), QStringLiteral("2,")};
+    QTest::newRow("keep-offsets at an address without a sensor")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--keep-offsets"), QStringLiteral("5")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -850,6 +876,120 @@ void TestSim::writeAt250ReachesEverySensor() {
              QStringLiteral("ok status address 3 registers 2623 6000 123 0 9600 address 7 "
                             "registers 2623 6000 123 0 9600 address 12 registers 2623 6000 123 "
                             "0 9600 fault none"));
+}
+
+// --keep-offsets: the write is echoed as taken, the offset stays; the command switches it per
+// sensor.
+void TestSim::keptOffsets() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("3,7"),
+                   QStringLiteral("--keep-offsets"), QStringLiteral("7")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.port()));
+    const QByteArray pollAt7 = withCrc(hex("07 03 00 00 00 05"));
+    const QByteArray writeAt7 = withCrc(hex("07 06 0A 00 00 7B"));
+
+    QCOMPARE(show(transact(port, writeAt7, 8)), show(writeAt7));
+    QCOMPARE(show(transact(port, pollAt7, 15)),
+             show(withCrc(hex("07 03 0A 09 C4 17 70 00 00 00 00 25 80"))));
+    QCOMPARE(show(transact(port, withCrc(hex("03 06 0A 02 FF 9C")), 8)),
+             show(withCrc(hex("03 06 0A 02 FF 9C"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2500 5900 0 65436 9600 address 7 "
+                            "registers 2500 6000 0 0 9600 fault none"));
+
+    QCOMPARE(sim.command(QStringLiteral("set keep-offsets off at 7")),
+             QStringLiteral("ok set keep-offsets off at 7"));
+    QCOMPARE(show(transact(port, writeAt7, 8)), show(writeAt7));
+    QCOMPARE(sim.command(QStringLiteral("set keep-offsets on")),
+             QStringLiteral("ok set keep-offsets on"));
+    QCOMPARE(show(transact(port, withCrc(hex("03 06 0A 02 00 00")), 8)),
+             show(withCrc(hex("03 06 0A 02 00 00"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2500 5900 0 65436 9600 address 7 "
+                            "registers 2623 6000 123 0 9600 fault none"));
+}
+
+void TestSim::ratesPerSensor_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QList<int>>("answers"); // the rates at which sensor 1 answers
+
+    QTest::newRow("no --baud: 9600 only, as from the factory") << QStringList() << QList<int>{9600};
+    QTest::newRow("--baud 4800") << QStringList{QStringLiteral("--baud"), QStringLiteral("4800")}
+                                 << QList<int>{4800};
+    QTest::newRow("--any-rate: every rate")
+        << QStringList{QStringLiteral("--any-rate")} << QList<int>{2400, 4800, 9600, 19200};
+}
+
+// A real sensor answers at one rate; the one it serves at is in register 4.
+void TestSim::ratesPerSensor() {
+    QFETCH(QStringList, args);
+    QFETCH(QList<int>, answers);
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start(QStringList{QStringLiteral("--steady")} + args));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.port()));
+    for (const int rate : {2400, 4800, 9600, 19200}) {
+        QVERIFY(port.setBaudRate(rate));
+        port.write(kAddressQuery);
+        const QByteArray heard = readFor(port, 300);
+        QCOMPARE(show(heard), answers.contains(rate) ? show(kAddressReply) : QString());
+    }
+    const int served = answers.size() == 1 ? answers.front() : 9600;
+    QVERIFY(port.setBaudRate(served));
+    QByteArray register4 = hex("01 03 02");
+    register4.append(static_cast<char>(served >> 8)).append(static_cast<char>(served & 0xFF));
+    QCOMPARE(show(transact(port, withCrc(hex("01 03 00 04 00 01")), 7)), show(withCrc(register4)));
+
+    // Sensors each at their own rate: 1 at 9600, 5 and 6 at 19200. At 9600 only 1 answers the
+    // address query; at 19200 5 and 6 do, at once.
+    SimSensor line(kSimPath);
+    QVERIFY(line.start({QStringLiteral("--steady"), QStringLiteral("--address"),
+                        QStringLiteral("1,5,6"), QStringLiteral("--baud"),
+                        QStringLiteral("9600,19200,19200")}));
+    QSerialPort shared;
+    QVERIFY(openPort(shared, line.port()));
+    QCOMPARE(show(transact(shared, kAddressQuery, 7)), show(kAddressReply));
+    QCOMPARE(show(readFor(shared, 150)), QString());
+    QVERIFY(shared.setBaudRate(19200));
+    // 05 03 02 00 05 89 87 and 06 03 02 00 06 8D 86 ANDed.
+    QCOMPARE(show(transact(shared, kAddressQuery, 7)), show(hex("04 03 02 00 04 89 86")));
+    QCOMPARE(show(transact(shared, withCrc(hex("01 03 00 00 00 05")), 15)), QString());
+}
+
+// One turnaround per sensor: replies far enough apart come one after the other, each clean;
+// closer ones collide.
+void TestSim::turnaroundsPerSensor() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("3,7"),
+                   QStringLiteral("--turnaround"), QStringLiteral("2,30")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.port()));
+    QElapsedTimer timer;
+    timer.start();
+    port.write(kAddressQuery);
+    const QByteArray first = readBytes(port, 7);
+    const QByteArray both = first + readBytes(port, 7);
+    // 30 ms of turnaround, then 7 reply bytes at 9600: at least 37 ms in all.
+    QVERIFY2(timer.elapsed() >= 37, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(show(both), show(hex("03 03 02 00 03 81 85 07 03 02 00 07 71 86")));
+    QCOMPARE(show(readFor(port, 150)), QString());
+    // A poll at one address is answered by that sensor alone, after its own turnaround.
+    QCOMPARE(show(transact(port, withCrc(hex("07 03 00 00 00 01")), 7)),
+             show(hex("07 03 02 09 C4 37 87")));
+
+    // 2 and 5 ms: 7 starts while 3 is still sending, 2 whole bytes later at 9600.
+    SimSensor close(kSimPath);
+    QVERIFY(
+        close.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("3,7"),
+                     QStringLiteral("--turnaround"), QStringLiteral("2,5")}));
+    QSerialPort closePort;
+    QVERIFY(openPort(closePort, close.port()));
+    closePort.write(kAddressQuery);
+    const QByteArray collided = readFor(closePort, 300);
+    QCOMPARE(show(collided), show(hex("03 03 02 00 02 00 05 71 86")));
 }
 
 void TestSim::commandsPickSensors_data() {
