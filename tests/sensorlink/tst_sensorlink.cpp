@@ -14,6 +14,8 @@
 
 Q_DECLARE_METATYPE(ExchangeResult)
 Q_DECLARE_METATYPE(OffsetWriteResult)
+Q_DECLARE_METATYPE(OffsetWriteResult::Held)
+Q_DECLARE_METATYPE(std::optional<Outcome>)
 
 namespace {
 
@@ -40,10 +42,12 @@ struct OffsetWriteRun {
 };
 
 // One offset write meant for sensor `address`, over a link at 9600 baud to a steady simulated
-// sensor that answers at address 7.
-OffsetWriteRun WriteOffset(SimSensor& sim, std::uint8_t address, int hundredths) {
+// line: by default one sensor that answers at address 7.
+OffsetWriteRun WriteOffset(SimSensor& sim, std::uint8_t address, int hundredths,
+                           const QStringList& line = {QStringLiteral("--address"),
+                                                      QStringLiteral("7")}) {
     OffsetWriteRun run;
-    if (!sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7")}))
+    if (!sim.start(QStringList{QStringLiteral("--steady")} + line))
         return run;
     SensorLink link;
     link.setExtraWait(kSlack);
@@ -79,6 +83,7 @@ private slots:
     void vanishedPortReportedOnce();
     void openErrors();
     void offsetWrite();
+    void offsetWriteRefusedForAnotherSensor_data();
     void offsetWriteRefusedForAnotherSensor();
 };
 
@@ -333,16 +338,36 @@ void TestSensorLink::offsetWrite() {
                                     QStringLiteral("07 03 00 00 00 05 85 AF")}));
 }
 
+void TestSensorLink::offsetWriteRefusedForAnotherSensor_data() {
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<OffsetWriteResult::Held>("held");
+    QTest::addColumn<std::optional<Outcome>>("outcome");
+
+    // The technician means sensor 3.
+    QTest::newRow("only 7 on the line")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("7")}
+        << OffsetWriteResult::Held::OtherSensor << std::optional<Outcome>(Outcome::Ok);
+    // 3 answers the address query cleanly, 7 a few milliseconds after it without a collision:
+    // a write to 250 would reach both.
+    QTest::newRow("3, and 7 answering 28 ms after it")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--turnaround"), QStringLiteral("2,30")}
+        << OffsetWriteResult::Held::QueryNotClean
+        << std::optional<Outcome>(Outcome::SeveralReplies);
+}
+
 void TestSensorLink::offsetWriteRefusedForAnotherSensor() {
+    QFETCH(QStringList, line);
+    QFETCH(OffsetWriteResult::Held, held);
+    QFETCH(std::optional<Outcome>, outcome);
     SimSensor sim(kSimPath);
-    // The technician means sensor 3, but 7 is on the line.
-    const OffsetWriteRun run = WriteOffset(sim, 3, 50);
+    const OffsetWriteRun run = WriteOffset(sim, 3, 50, line);
     QVERIFY(run.result);
     QCOMPARE(run.result->fate, WriteFate::NotSent);
-    QCOMPARE(run.result->held, OffsetWriteResult::Held::OtherSensor);
-    QCOMPARE(run.result->answeredBy, std::optional<std::uint8_t>(7));
+    QCOMPARE(run.result->held, held);
+    QCOMPARE(run.result->outcome, outcome);
     QCOMPARE(run.sent, QStringList{QStringLiteral("FA 03 00 00 00 01 91 81")}); // nothing written
-    QVERIFY(sim.command(QStringLiteral("status")).contains(QLatin1String("ok")));
+    QVERIFY(!sim.log().contains(QLatin1String("FA 06")));
 }
 
 QTEST_GUILESS_MAIN(TestSensorLink)
