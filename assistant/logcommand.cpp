@@ -4,28 +4,11 @@
 #include "assistant/longtimer.h"
 #include "records/readinglog.h"
 #include "sensorlink/poller.h"
+#include "sensorlink/pollrecord.h"
 #include "sensorlink/porttarget.h"
 #include "sensorlink/sensorlink.h"
 
 #include <QCoreApplication>
-
-namespace {
-
-ReadingLogRow RowFor(const PolledReading& reading, const QString& port) {
-    ReadingLogRow row;
-    row.time = reading.time;
-    row.port = port;
-    row.baud = reading.baud;
-    row.address = reading.address;
-    if (reading.reading)
-        row.values = ReadingLogRow::Values{reading.reading->temperature, reading.reading->humidity,
-                                           reading.reading->temperatureOffset,
-                                           reading.reading->humidityOffset};
-    row.status = OutcomeText(reading.verdict.outcome, reading.verdict.exceptionCode);
-    return row;
-}
-
-} // namespace
 
 int RunLog(const LogArguments& arguments) {
     const PortTarget port = ResolvePort(arguments.port);
@@ -58,7 +41,7 @@ int RunLog(const LogArguments& arguments) {
     bool answering = true;
     bool anyReading = false;
     QObject::connect(&poller, &Poller::polled, &poller, [&](const PolledReading& reading) {
-        if (!log.append(RowFor(reading, port.name))) {
+        if (!log.append(LogRowFor(reading, port.name))) {
             PrintError(QStringLiteral("log: %1; stopped").arg(log.errorText()));
             stop(ExitStatus::kFailed);
             return;

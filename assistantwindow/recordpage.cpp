@@ -8,6 +8,7 @@
 #include "records/calibrationreport.h"
 #include "records/readinglog.h"
 #include "records/recordtexts.h"
+#include "sensorlink/pollrecord.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -43,20 +44,6 @@ QString DefaultRecordFolder() {
     if (!documents.isEmpty())
         return documents;
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-}
-
-ReadingLogRow RowFor(const PolledReading& reading, const QString& port) {
-    ReadingLogRow row;
-    row.time = reading.time;
-    row.port = port;
-    row.baud = reading.baud;
-    row.address = reading.address;
-    if (reading.reading)
-        row.values = ReadingLogRow::Values{reading.reading->temperature, reading.reading->humidity,
-                                           reading.reading->temperatureOffset,
-                                           reading.reading->humidityOffset};
-    row.status = OutcomeText(reading.verdict.outcome, reading.verdict.exceptionCode);
-    return row;
 }
 
 } // namespace
@@ -189,7 +176,7 @@ void RecordPage::stopLog() {
 void RecordPage::onPolled(const PolledReading& reading) {
     if (!m_log->isOpen())
         return;
-    if (!m_log->append(RowFor(reading, m_watch->target().port))) {
+    if (!m_log->append(LogRowFor(reading, m_watch->target().port))) {
         const QString reason = logProblem(m_logPath);
         stopLog();
         m_logState->setText(tr("写入失败，记录已停止：%1").arg(reason));

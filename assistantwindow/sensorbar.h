@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistantwindow/sensortarget.h"
+#include "sensorlink/sensortarget.h"
 
 #include <QWidget>
 #include <chrono>

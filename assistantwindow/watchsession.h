@@ -1,9 +1,9 @@
 #pragma once
 
-#include "assistantwindow/sensortarget.h"
 #include "calibrating/calibrationwatch.h"
 #include "calibration/stability.h"
 #include "sensorlink/poller.h"
+#include "sensorlink/sensortarget.h"
 #include "trend/trendhistory.h"
 
 #include <QElapsedTimer>

@@ -34,7 +34,10 @@ void TestLineCensus::initTestCase() {
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
     }
+#ifdef Q_OS_UNIX
+    // As udev names an adapter under /dev/serial/by-id; Windows has no such links.
     QVERIFY(QFile::link(m_device, m_dir.filePath(u"by-id-adapter"_s)));
+#endif
     qputenv("KV4627S_COM3", m_device.toLocal8Bit());
 }
 
@@ -56,8 +59,10 @@ void TestLineCensus::mayWrite_data() {
         << QStringList{u"COM3"_s, u"COM3"_s} << u"COM3"_s << 2 << false;
     QTest::newRow("two on COM3, its device typed by hand")
         << QStringList{u"COM3"_s, u"COM3"_s} << u"@ttyUSB0"_s << 2 << false;
+#ifdef Q_OS_UNIX
     QTest::newRow("two on COM3, a link to its device typed")
         << QStringList{u"COM3"_s, u"COM3"_s} << u"@by-id-adapter"_s << 2 << false;
+#endif
     QTest::newRow("two on the device typed, target com3 in small letters")
         << QStringList{u"@ttyUSB0"_s, u"@ttyUSB0"_s} << u"com3"_s << 2 << false;
     QTest::newRow("two on COM3, target another adapter")
