@@ -6,8 +6,12 @@ QString LineCensus::deviceKey(const QString& device) {
     if (device.isEmpty())
         return {};
 #ifdef Q_OS_WIN
-    if (device.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
-        return device.toUpper();
+    // COM3, com3 and \\.\COM3 all open the same port.
+    QString name = device;
+    if (name.startsWith(QLatin1String("\\\\.\\")))
+        name = name.mid(4);
+    if (name.startsWith(QLatin1String("COM"), Qt::CaseInsensitive))
+        return name.toUpper();
 #endif
     const QString canonical = QFileInfo(device).canonicalFilePath();
     return canonical.isEmpty() ? QFileInfo(device).absoluteFilePath() : canonical;

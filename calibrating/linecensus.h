@@ -11,7 +11,7 @@
 class LineCensus {
 public:
     // The same device as a key: a path as the file system resolves it (links followed), a
-    // Windows COM name in capitals; empty for an empty device.
+    // Windows COM name in capitals without its \\.\ prefix; empty for an empty device.
     static QString deviceKey(const QString& device);
 
     void clear() { m_sensors.clear(); }

@@ -57,6 +57,15 @@ void TestLineCensus::mayWrite_data() {
         << QStringList{u"COM3"_s} << u"COM3"_s << 1 << true;
     QTest::newRow("two on COM3, target COM3")
         << QStringList{u"COM3"_s, u"COM3"_s} << u"COM3"_s << 2 << false;
+#ifdef Q_OS_WIN
+    // On Windows the port's name is the device.
+    QTest::newRow("two on COM3, target com3 in small letters")
+        << QStringList{u"COM3"_s, u"COM3"_s} << u"com3"_s << 2 << false;
+    QTest::newRow("two on COM3, target \\\\.\\COM3")
+        << QStringList{u"COM3"_s, u"COM3"_s} << u"\\\\.\\COM3"_s << 2 << false;
+    QTest::newRow("two on COM3, target COM4")
+        << QStringList{u"COM3"_s, u"COM3"_s} << u"COM4"_s << 0 << true;
+#else
     QTest::newRow("two on COM3, its device typed by hand")
         << QStringList{u"COM3"_s, u"COM3"_s} << u"@ttyUSB0"_s << 2 << false;
 #ifdef Q_OS_UNIX
@@ -67,6 +76,7 @@ void TestLineCensus::mayWrite_data() {
         << QStringList{u"@ttyUSB0"_s, u"@ttyUSB0"_s} << u"com3"_s << 2 << false;
     QTest::newRow("two on COM3, target another adapter")
         << QStringList{u"COM3"_s, u"COM3"_s} << u"@ttyUSB1"_s << 0 << true;
+#endif
     QTest::newRow("nothing found") << QStringList{} << u"COM3"_s << 0 << true;
 }
 
