@@ -1,6 +1,7 @@
 #include "assistantwindow/calibratepage.h"
 
 #include "assistantwindow/countdowntext.h"
+#include "assistantwindow/fieldcaption.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/quantitytable.h"
 #include "assistantwindow/watchsession.h"
@@ -68,13 +69,6 @@ QDoubleSpinBox* ToleranceField(double value, double maximum, const QString& unit
     return field;
 }
 
-// A field's caption, which a screen reader reads as the field's name.
-QLabel* Caption(const QString& text, QWidget* field) {
-    auto* label = new QLabel(text);
-    label->setBuddy(field);
-    return label;
-}
-
 } // namespace
 
 CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger* messenger,
@@ -116,13 +110,13 @@ CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger
 
     auto* references = new QGroupBox(tr("参考仪器的读数"));
     auto* form = new QGridLayout(references);
-    form->addWidget(Caption(tr("温度参考值 (°C)"), m_temperatureReference), 0, 0);
+    form->addWidget(FieldCaption(tr("温度参考值 (°C)"), m_temperatureReference), 0, 0);
     form->addWidget(m_temperatureReference, 0, 1);
-    form->addWidget(Caption(tr("容差 ±"), m_temperatureTolerance), 0, 2);
+    form->addWidget(FieldCaption(tr("容差 ±"), m_temperatureTolerance), 0, 2);
     form->addWidget(m_temperatureTolerance, 0, 3);
-    form->addWidget(Caption(tr("湿度参考值 (%RH)"), m_humidityReference), 1, 0);
+    form->addWidget(FieldCaption(tr("湿度参考值 (%RH)"), m_humidityReference), 1, 0);
     form->addWidget(m_humidityReference, 1, 1);
-    form->addWidget(Caption(tr("容差 ±"), m_humidityTolerance), 1, 2);
+    form->addWidget(FieldCaption(tr("容差 ±"), m_humidityTolerance), 1, 2);
     form->addWidget(m_humidityTolerance, 1, 3);
     form->setColumnStretch(1, 1);
 
@@ -134,9 +128,9 @@ CalibratePage::CalibratePage(WatchSession* watch, CalibrationRun* run, Messenger
 
     auto* second = new QGroupBox(tr("第二参考点（可选）：在另一温湿度下读数稳定后检查斜率误差"));
     auto* secondLayout = new QGridLayout(second);
-    secondLayout->addWidget(Caption(tr("温度参考值 (°C)"), m_secondTemperature), 0, 0);
+    secondLayout->addWidget(FieldCaption(tr("温度参考值 (°C)"), m_secondTemperature), 0, 0);
     secondLayout->addWidget(m_secondTemperature, 0, 1);
-    secondLayout->addWidget(Caption(tr("湿度参考值 (%RH)"), m_secondHumidity), 0, 2);
+    secondLayout->addWidget(FieldCaption(tr("湿度参考值 (%RH)"), m_secondHumidity), 0, 2);
     secondLayout->addWidget(m_secondHumidity, 0, 3);
     secondLayout->addWidget(m_checkSecond, 0, 4);
     secondLayout->addWidget(m_secondResult, 1, 0, 1, 5);
@@ -214,24 +208,6 @@ std::optional<CalibrationRequest> CalibratePage::requestFromFields() {
     return request;
 }
 
-bool CalibratePage::requestedStable(const CalibrationRequest& request, qint64* msLeft) const {
-    qint64 left = 0;
-    bool stable = true;
-    if (request.temperatureReference) {
-        const Stability s = m_watch->stability(Quantity::Temperature);
-        stable = stable && s.stable;
-        left = std::max(left, s.msLeft);
-    }
-    if (request.humidityReference) {
-        const Stability s = m_watch->stability(Quantity::Humidity);
-        stable = stable && s.stable;
-        left = std::max(left, s.msLeft);
-    }
-    if (msLeft)
-        *msLeft = left;
-    return stable;
-}
-
 void CalibratePage::calibrateWhenStable() {
     const std::optional<CalibrationRequest> request = requestFromFields();
     if (!request)
@@ -248,7 +224,7 @@ void CalibratePage::calibrateNow() {
     if (!request)
         return;
     qint64 left = 0;
-    if (!requestedStable(*request, &left) &&
+    if (!m_run->stableFor(*request, &left) &&
         !m_messenger->ask(
             this, tr("读数尚未稳定（还需 %1）。现在校准用的是不稳定的平均值，结果可能不准。\n"
                      "仍要现在校准吗？")
@@ -384,14 +360,14 @@ void CalibratePage::onWritten(const OffsetWriteResult& result) {
 void CalibratePage::onEnded(const CalibrationRecord& record) {
     showBusy();
     // The second point compares with a judged first one only.
-    if (record.outcome == RunOutcome::Judged)
-        m_last = record;
     ShowQuantity(m_results, 0, record.temperature, true);
     ShowQuantity(m_results, 1, record.humidity, true);
-    if (record.outcome == RunOutcome::Judged)
+    if (record.outcome == RunOutcome::Judged) {
+        m_last = record;
         showJudged(record);
-    else
+    } else {
         showUnfinished(record);
+    }
     m_stopText.clear();
     emit calibrated(record);
 }

@@ -64,7 +64,6 @@ private:
     void showJudged(const CalibrationRecord& record);
     void showUnfinished(const CalibrationRecord& record);
     void checkSecondPoint();
-    bool requestedStable(const CalibrationRequest& request, qint64* msLeft) const;
     void showBusy();
     void tell(const QString& text);
     void step(const QString& text);

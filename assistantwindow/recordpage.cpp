@@ -1,6 +1,7 @@
 #include "assistantwindow/recordpage.h"
 
 #include "assistantwindow/assistanttitle.h"
+#include "assistantwindow/fieldcaption.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/problemtext.h"
 #include "assistantwindow/watchsession.h"
@@ -78,11 +79,9 @@ RecordPage::RecordPage(WatchSession* watch, Messenger* messenger, QWidget* paren
     auto* fileRow = new QHBoxLayout;
     // "文件" and "选择…" say what they are only beside the group's title: a screen reader
     // hears the whole name.
-    auto* fileLabel = new QLabel(tr("文件"));
-    fileLabel->setBuddy(m_calibrationFile);
     m_calibrationFile->setAccessibleName(tr("校准记录文件"));
     m_chooseCalibrationFile->setAccessibleName(tr("选择校准记录文件…"));
-    fileRow->addWidget(fileLabel);
+    fileRow->addWidget(FieldCaption(tr("文件"), m_calibrationFile));
     fileRow->addWidget(m_calibrationFile, 1);
     fileRow->addWidget(m_chooseCalibrationFile);
     calibrationLayout->addLayout(fileRow);

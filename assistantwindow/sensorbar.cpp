@@ -1,5 +1,6 @@
 #include "assistantwindow/sensorbar.h"
 
+#include "assistantwindow/fieldcaption.h"
 #include "sensorlink/baudrates.h"
 #include "sensorlink/porttarget.h"
 
@@ -32,25 +33,18 @@ SensorBar::SensorBar(QWidget* parent)
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* portLabel = new QLabel(tr("串口"));
-    portLabel->setBuddy(m_port);
+    QLabel* portLabel = FieldCaption(tr("串口"), m_port);
     // The list reaches a screen reader through its label; the text box inside it, where a
     // path may be typed, carries the name itself.
     m_port->lineEdit()->setAccessibleName(portLabel->text());
-    auto* rateLabel = new QLabel(tr("波特率"));
-    rateLabel->setBuddy(m_rate);
-    auto* addressLabel = new QLabel(tr("地址"));
-    addressLabel->setBuddy(m_address);
     layout->addWidget(portLabel);
     layout->addWidget(m_port);
     layout->addWidget(m_device, 1);
-    layout->addWidget(rateLabel);
+    layout->addWidget(FieldCaption(tr("波特率"), m_rate));
     layout->addWidget(m_rate);
-    auto* extraWaitLabel = new QLabel(tr("额外等待"));
-    extraWaitLabel->setBuddy(m_extraWait);
-    layout->addWidget(addressLabel);
+    layout->addWidget(FieldCaption(tr("地址"), m_address));
     layout->addWidget(m_address);
-    layout->addWidget(extraWaitLabel);
+    layout->addWidget(FieldCaption(tr("额外等待"), m_extraWait));
     layout->addWidget(m_extraWait);
 
     refreshPorts();

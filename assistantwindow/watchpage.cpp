@@ -1,6 +1,7 @@
 #include "assistantwindow/watchpage.h"
 
 #include "assistantwindow/countdowntext.h"
+#include "assistantwindow/fieldcaption.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/quantitytable.h"
 #include "assistantwindow/sensorbar.h"
@@ -114,18 +115,13 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
 
     // Each field is named for a screen reader by the caption beside it (a list reaches it as
     // its label: Qt on Linux names a list by its current entry).
-    auto* intervalLabel = new QLabel(tr("间隔"));
-    intervalLabel->setBuddy(m_interval);
-    auto* spanLabel = new QLabel(tr("显示"));
-    spanLabel->setBuddy(m_span);
-
     auto* controls = new QHBoxLayout;
-    controls->addWidget(intervalLabel);
+    controls->addWidget(FieldCaption(tr("间隔"), m_interval));
     controls->addWidget(m_interval);
     controls->addWidget(m_start);
     controls->addWidget(m_stop);
     controls->addStretch(1);
-    controls->addWidget(spanLabel);
+    controls->addWidget(FieldCaption(tr("显示"), m_span));
     controls->addWidget(m_span);
 
     auto* readings = new QGridLayout;
@@ -141,18 +137,12 @@ WatchPage::WatchPage(WatchSession* watch, SensorBar* sensor, Messenger* messenge
     auto* criteria = new QGroupBox(
         tr("稳定判据：窗口内极差（最大值与最小值之差）不超过容差，且趋势（拟合直线在窗口内的"
            "升降）不超过容差的一半"));
-    auto* windowLabel = new QLabel(tr("窗口"));
-    windowLabel->setBuddy(m_window);
-    auto* temperatureLabel = new QLabel(tr("温度容差"));
-    temperatureLabel->setBuddy(m_temperatureSpread);
-    auto* humidityLabel = new QLabel(tr("湿度容差"));
-    humidityLabel->setBuddy(m_humiditySpread);
     auto* criteriaLayout = new QHBoxLayout(criteria);
-    criteriaLayout->addWidget(windowLabel);
+    criteriaLayout->addWidget(FieldCaption(tr("窗口"), m_window));
     criteriaLayout->addWidget(m_window);
-    criteriaLayout->addWidget(temperatureLabel);
+    criteriaLayout->addWidget(FieldCaption(tr("温度容差"), m_temperatureSpread));
     criteriaLayout->addWidget(m_temperatureSpread);
-    criteriaLayout->addWidget(humidityLabel);
+    criteriaLayout->addWidget(FieldCaption(tr("湿度容差"), m_humiditySpread));
     criteriaLayout->addWidget(m_humiditySpread);
     criteriaLayout->addStretch(1);
 

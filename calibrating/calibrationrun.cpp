@@ -4,6 +4,8 @@
 #include "calibration/offset.h"
 #include "sensorlink/exchangeline.h"
 
+#include <algorithm>
+
 namespace {
 
 const Quantity kQuantities[] = {Quantity::Temperature, Quantity::Humidity};
@@ -68,7 +70,7 @@ std::optional<RunRefusal> CalibrationRun::arm(const CalibrationRequest& request)
         return RunRefusal{RunRefusal::Why::NoReference};
     m_request = request;
     m_target = m_watch->target();
-    if (requestedStable())
+    if (stableFor(request))
         return begin(request);
     m_state = State::Armed;
     emit armed();
@@ -211,22 +213,28 @@ void CalibrationRun::onWritten(const OffsetWriteResult& result) {
     end(anyEqual ? RunOutcome::Partial : RunOutcome::Failed, RunStop::Write, done.quantity);
 }
 
-bool CalibrationRun::requestedStable() const {
-    if (m_request.temperatureReference && !m_watch->stability(Quantity::Temperature).stable)
-        return false;
-    if (m_request.humidityReference && !m_watch->stability(Quantity::Humidity).stable)
-        return false;
-    return true;
+bool CalibrationRun::stableFor(const CalibrationRequest& request, qint64* msLeft) const {
+    bool stable = true;
+    qint64 left = 0;
+    for (const Quantity quantity : kQuantities) {
+        const bool asked = quantity == Quantity::Temperature
+                               ? request.temperatureReference.has_value()
+                               : request.humidityReference.has_value();
+        if (!asked)
+            continue;
+        const Stability s = m_watch->stability(quantity);
+        stable = stable && s.stable;
+        left = std::max(left, s.msLeft);
+    }
+    if (msLeft)
+        *msLeft = left;
+    return stable;
 }
 
 void CalibrationRun::onPolled() {
     if (m_state == State::Armed) {
-        if (!m_watch->target().sameSensor(m_target)) {
-            m_state = State::Idle;
-            emit disarmed(Disarm::OtherSensor);
-            return;
-        }
-        if (!requestedStable())
+        retarget(m_watch->target());
+        if (m_state != State::Armed || !stableFor(m_request))
             return;
         if (const std::optional<RunRefusal> refusal = begin(m_request))
             emit refused(*refusal);

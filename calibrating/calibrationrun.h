@@ -71,6 +71,10 @@ public:
     // waits for its outcome, reads back and ends cancelled (see writeOnLine()). Settling: ends.
     void cancel();
 
+    // Whether every quantity the request names is stable on the watch; msLeft: the longest
+    // of their waits.
+    bool stableFor(const CalibrationRequest& request, qint64* msLeft = nullptr) const;
+
     State state() const { return m_state; }
     bool writeOnLine() const { return m_state == State::Writing && m_write.writeOnLine(); }
     bool cancelRequested() const { return m_cancelRequested; }
@@ -106,7 +110,6 @@ private:
     void onWritten(const OffsetWriteResult& result);
     void onPolled();
     void onWatchLost();
-    bool requestedStable() const;
     void judge();
     void end(RunOutcome outcome, RunStop stop, std::optional<Quantity> at = std::nullopt);
 

@@ -188,8 +188,8 @@ QPalette DesignPalette() {
 
 QFont DesignFont(QFont font) {
     const QStringList installed = QFontDatabase::families();
-    for (const QString& family :
-         {u"Microsoft YaHei"_s, u"WenQuanYi Micro Hei"_s, u"Noto Sans CJK SC"_s, u"SimSun"_s}) {
+    for (const QString& family : {u"Microsoft YaHei"_s, u"WenQuanYi Micro Hei"_s,
+                                  u"Noto Sans CJK SC"_s, u"SimSun"_s}) {
         if (installed.contains(family)) {
             font.setFamilies({family});
             break;
@@ -274,11 +274,11 @@ void MainWindow::buildSerialFrame() {
     QStringList ports;
     for (int n = 1; n <= 25; ++n)
         ports << u"COM"_s + QString::number(n);
-    f.Combo1 =
-        MakeCombo(frame, u"Combo1"_s, ports, u"COM4"_s, {1080, 240, 855, 300}, new PortListModel);
+    f.Combo1 = MakeCombo(frame, u"Combo1"_s, ports, u"COM4"_s, {1080, 240, 855, 300},
+                         new PortListModel);
     MakeLabel(frame, Indexed(u"Label5"_s, 2), u"波特率"_s, {360, 600, 612, 252});
-    f.Combo2 =
-        MakeCombo(frame, u"Combo2"_s, {u"9600"_s, u"19200"_s}, u"9600"_s, {1080, 600, 855, 300});
+    f.Combo2 = MakeCombo(frame, u"Combo2"_s, {u"9600"_s, u"19200"_s}, u"9600"_s,
+                         {1080, 600, 855, 300});
     MakeLabel(frame, Indexed(u"Label5"_s, 0), u"校验位"_s, {360, 960, 612, 252});
     f.Combo3 = MakeCombo(frame, u"Combo3"_s, {u"无校验"_s}, u"无校验"_s, {1080, 960, 855, 300});
     MakeLabel(frame, Indexed(u"Label5"_s, 1), u"数据位"_s, {360, 1320, 612, 252});
@@ -293,8 +293,8 @@ void MainWindow::buildSerialFrame() {
     // Created back to front: the last one created lies on top.
     f.imgNotConnected = MakeLamp(f.Picture2, u"imgNotConnected"_s, StatusLamp::NotConnected,
                                  u"未连接"_s, {360, 0, 225, 240});
-    f.ImgYellow =
-        MakeLamp(f.Picture2, u"ImgYellow"_s, StatusLamp::Busy, u"通讯中"_s, {360, 0, 240, 240});
+    f.ImgYellow = MakeLamp(f.Picture2, u"ImgYellow"_s, StatusLamp::Busy, u"通讯中"_s,
+                           {360, 0, 240, 240});
     f.imgConnected = MakeLamp(f.Picture2, u"imgConnected"_s, StatusLamp::Connected, u"已连接"_s,
                               {360, 0, 240, 240});
 
@@ -324,16 +324,17 @@ void MainWindow::buildModbusFrame() {
     FrmMain& f = m_form;
     QGroupBox* frame = MakeFrame(this, u"Frame10"_s, u"MODBUS设置"_s, {2640, 120, 6375, 735});
     MakeLabel(frame, Indexed(u"Label8"_s, 0), u"设备地址"_s, {120, 360, 855, 255});
-    f.txtStationID =
-        MakeTextBox(frame, u"txtStationID"_s, u"2"_s, {840, 360, 495, 270}, Qt::AlignHCenter);
+    f.txtStationID = MakeTextBox(frame, u"txtStationID"_s, u"2"_s, {840, 360, 495, 270},
+                                 Qt::AlignHCenter);
     MakeLabel(frame, Indexed(u"Label8"_s, 3), u"功 能 码"_s, {1560, 360, 855, 255});
-    f.txtFunID = MakeTextBox(frame, u"txtFunID"_s, u"3"_s, {2280, 360, 495, 270}, Qt::AlignHCenter);
+    f.txtFunID = MakeTextBox(frame, u"txtFunID"_s, u"3"_s, {2280, 360, 495, 270},
+                             Qt::AlignHCenter);
     MakeLabel(frame, Indexed(u"Label8"_s, 1), u"超始地址"_s, {2880, 360, 855, 255});
-    f.txtStartID =
-        MakeTextBox(frame, u"txtStartID"_s, u"0"_s, {3600, 360, 495, 270}, Qt::AlignHCenter);
+    f.txtStartID = MakeTextBox(frame, u"txtStartID"_s, u"0"_s, {3600, 360, 495, 270},
+                               Qt::AlignHCenter);
     MakeLabel(frame, Indexed(u"Label8"_s, 2), u"数据长度"_s, {4320, 360, 735, 255});
-    f.txtDataLength =
-        MakeTextBox(frame, u"txtDataLength"_s, u"8"_s, {5040, 360, 495, 270}, Qt::AlignHCenter);
+    f.txtDataLength = MakeTextBox(frame, u"txtDataLength"_s, u"8"_s, {5040, 360, 495, 270},
+                                  Qt::AlignHCenter);
 }
 
 void MainWindow::buildAddressFrame() {
@@ -353,7 +354,8 @@ void MainWindow::buildAddressFrame() {
 
 void MainWindow::buildQueryFrame() {
     FrmMain& f = m_form;
-    QGroupBox* frame = MakeFrame(this, u"Frame3"_s, u"数据及参数查询"_s, {2640, 2280, 6375, 4455});
+    QGroupBox* frame =
+        MakeFrame(this, u"Frame3"_s, u"数据及参数查询"_s, {2640, 2280, 6375, 4455});
 
     struct Row {
         int caption;
@@ -397,18 +399,19 @@ void MainWindow::buildQueryFrame() {
             const bool temperature = i == 0;
             QLabel* unit = MakeLabel(frame, Indexed(u"lblDanWei"_s, temperature ? 0 : 3),
                                      temperature ? u"℃"_s : u"%Rh"_s,
-                                     {2760, top, temperature ? 855 : 615, 255}, Fill::Transparent);
+                                     {2760, top, temperature ? 855 : 615, 255},
+                                     Fill::Transparent);
             unit->setFont(unitFont);
             MakeRed(unit);
             rowControls << unit;
         } else {
             const int k = i - 2;
-            f.cmdSet[k] =
-                MakeButton(frame, Indexed(u"cmdSet"_s, k), u"设置"_s, {3120, top, 855, 275});
+            f.cmdSet[k] = MakeButton(frame, Indexed(u"cmdSet"_s, k), u"设置"_s,
+                                     {3120, top, 855, 275});
             rowControls << f.cmdSet[k];
-            QLabel* hint =
-                MakeLabel(frame, Indexed(u"Label2"_s, row.hint), QString::fromUtf16(row.hintText),
-                          {4080, top, row.hintWidth, 255});
+            QLabel* hint = MakeLabel(frame, Indexed(u"Label2"_s, row.hint),
+                                     QString::fromUtf16(row.hintText),
+                                     {4080, top, row.hintWidth, 255});
             MakeRed(hint);
             rowControls << hint;
         }
@@ -422,7 +425,8 @@ void MainWindow::buildQueryFrame() {
                                 {TwipsToPixels(6120), TwipsToPixels(3480)}, frame);
     rule->setObjectName(u"Line2"_s);
     MakeLabel(frame, Indexed(u"Label8"_s, 4), u"定时时长(ms)"_s, {240, 3840, 1215, 255});
-    f.txtTimerSet = MakeTextBox(frame, u"txtTimerSet"_s, u"1000"_s, {1560, 3840, 615, 270});
+    f.txtTimerSet =
+        MakeTextBox(frame, u"txtTimerSet"_s, u"1000"_s, {1560, 3840, 615, 270});
     f.comDoOnce = MakeButton(frame, u"comDoOnce"_s, u"单次"_s, {2880, 3720, 975, 375});
     f.cmdOneM = MakeButton(frame, u"cmdOneM"_s, u"循环"_s, {4020, 3720, 975, 375});
     f.cmdStopOnce = MakeButton(frame, u"cmdStopOnce"_s, u"停止"_s, {5160, 3720, 855, 375});
@@ -480,11 +484,12 @@ void MainWindow::nameFieldsForScreenReaders() {
 void MainWindow::setTabOrder() {
     const FrmMain& f = m_form;
     const QList<QWidget*> order = {
-        f.txtFunID,    f.txtDataLength, f.txtStartID,  f.txtStationID, f.cmdReadAdd,  f.txtSetID[0],
-        f.Combo5,      f.Combo4,        f.Combo3,      f.txtState,     f.txtCommand,  f.Combo2,
-        f.cmdCom,      f.Combo1,        f.cmdSet[2],   f.cmdSet[1],    f.cmdSet[0],   f.txtValue[4],
-        f.txtValue[3], f.txtValue[2],   f.txtValue[1], f.txtValue[0],  f.txtTimerSet, f.comDoOnce,
-        f.cmdOneM,     f.cmdStopOnce,   f.Command1,
+        f.txtFunID,  f.txtDataLength, f.txtStartID,  f.txtStationID, f.cmdReadAdd,
+        f.txtSetID[0], f.Combo5,      f.Combo4,      f.Combo3,       f.txtState,
+        f.txtCommand, f.Combo2,       f.cmdCom,      f.Combo1,       f.cmdSet[2],
+        f.cmdSet[1], f.cmdSet[0],     f.txtValue[4], f.txtValue[3],  f.txtValue[2],
+        f.txtValue[1], f.txtValue[0], f.txtTimerSet, f.comDoOnce,    f.cmdOneM,
+        f.cmdStopOnce, f.Command1,
     };
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
@@ -503,7 +508,8 @@ void MainWindow::connectEvents() {
     onClick(f.cmdReadAdd, &cmdReadAdd_Click);
     onClick(f.cmdChangeID, &cmdChangeID_Click);
     for (int k = 0; k < static_cast<int>(f.cmdSet.size()); ++k) {
-        connect(f.cmdSet[k], &QPushButton::clicked, this, [this, k] { cmdSet_Click(m_form, k); });
+        connect(f.cmdSet[k], &QPushButton::clicked, this,
+                [this, k] { cmdSet_Click(m_form, k); });
     }
     // activated: an entry picked by the operator; code that selects an entry calls the
     // handler itself.

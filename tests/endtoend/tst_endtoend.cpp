@@ -79,8 +79,7 @@ void TestEndToEnd::startupOpensCom1() {
     QVERIFY(f.LinkReady);
     QVERIFY(w.messages.isEmpty());
     // The sensor itself is untouched by start-up: nothing has been sent to it.
-    QVERIFY(w.sensor.command(QStringLiteral("status"))
-                .startsWith(QLatin1String("ok status address 1")));
+    QVERIFY(w.sensor.command(QStringLiteral("status")).startsWith(QLatin1String("ok status address 1")));
     QVERIFY(w.sensor.rxLines().isEmpty());
 }
 
@@ -168,8 +167,7 @@ void TestEndToEnd::calibrationWriteChangesNextPoll() {
     QCOMPARE(f.txtCommand->toPlainText(), SentText(write));
     // The sensor answers from its own address 1; reply mode 6 takes that first byte as the
     // address. Six of the eight bytes raise the event, so the text shows six or more.
-    QTRY_VERIFY_WITH_TIMEOUT(
-        f.txtState->toPlainText().startsWith(QLatin1String(" 01 06 0A 00 00 96")), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.txtState->toPlainText().startsWith(QLatin1String(" 01 06 0A 00 00 96")), 10000);
     QCOMPARE(f.txtSetID[0]->text(), QStringLiteral("1"));
     QCOMPARE(f.txtStationID->text(), QStringLiteral("1"));
     QTest::qWait(100); // the last two bytes come in after the event has emptied the input
@@ -182,15 +180,14 @@ void TestEndToEnd::calibrationWriteChangesNextPoll() {
     w.click(f.comDoOnce);
     QCOMPARE(f.txtCommand->toPlainText(), kStartupPollSent);
     QTRY_COMPARE_WITH_TIMEOUT(w.f().txtValue[2]->text(), QStringLiteral("1.50"), 10000);
-    QCOMPARE(w.rows(),
-             (QStringList{QStringLiteral("26.50"), QStringLiteral("60.00"), QStringLiteral("1.50"),
-                          QStringLiteral("0.00"), QStringLiteral("9600")}));
+    QCOMPARE(w.rows(), (QStringList{QStringLiteral("26.50"), QStringLiteral("60.00"),
+                                    QStringLiteral("1.50"), QStringLiteral("0.00"),
+                                    QStringLiteral("9600")}));
     QVERIFY(w.messages.isEmpty());
 }
 
 void TestEndToEnd::addressReadRedirectsPolls() {
-    LiveWindow& w =
-        start(kPacedReplies + QStringList{QStringLiteral("--address"), QStringLiteral("7")});
+    LiveWindow& w = start(kPacedReplies + QStringList{QStringLiteral("--address"), QStringLiteral("7")});
     FrmMain& f = w.f();
 
     w.click(f.cmdReadAdd);
@@ -219,10 +216,8 @@ void TestEndToEnd::writeWhileSensorSilent() {
     w.click(f.cmdSet[2]);
     const QByteArray write = QByteArray::fromHex("FA 06 0A 04 25 80 C5 68");
     QCOMPARE(f.txtCommand->toPlainText(), SentText(write));
-    QTRY_COMPARE_WITH_TIMEOUT(w.sensor.rxLines(),
-                              QStringList{QStringLiteral("rx ") + Spaced(write)}, 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        w.sensor.logLines().contains(QStringLiteral("-- fault silent: no reply")), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(w.sensor.rxLines(), QStringList{QStringLiteral("rx ") + Spaced(write)}, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(w.sensor.logLines().contains(QStringLiteral("-- fault silent: no reply")), 5000);
     QTest::qWait(300);
     QCOMPARE(f.txtState->toPlainText(), QString());
     QCOMPARE(f.lblErrCounter->text(), QStringLiteral("0"));
@@ -265,39 +260,30 @@ void TestEndToEnd::hostileInput_data() {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("message");   // empty: none
+    QTest::addColumn<QString>("message");  // empty: none
     QTest::addColumn<QByteArray>("onWire"); // empty: nothing sent
 
     const QString noMessage;
     QTest::newRow("station 300 goes out as 00")
-        << "txtStationID"
-        << "300"
-        << "comDoOnce" << noMessage << WithCrc(QByteArray::fromHex("00 03 00 00 00 05")) + '\0';
+        << "txtStationID" << "300" << "comDoOnce" << noMessage
+        << WithCrc(QByteArray::fromHex("00 03 00 00 00 05")) + '\0';
     QTest::newRow("station ' 2.9 ' goes out as 02")
-        << "txtStationID"
-        << " 2.9 "
-        << "comDoOnce" << noMessage << WithCrc(QByteArray::fromHex("02 03 00 00 00 05")) + '\0';
+        << "txtStationID" << " 2.9 " << "comDoOnce" << noMessage
+        << WithCrc(QByteArray::fromHex("02 03 00 00 00 05")) + '\0';
     QTest::newRow("count 9: the register-count range message, nothing sent")
-        << "txtDataLength"
-        << "9"
-        << "comDoOnce" << QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-8!")
-        << QByteArray();
+        << "txtDataLength" << "9" << "comDoOnce"
+        << QStringLiteral("你输入的数据长度格式有误,正确的值应该为1-8!") << QByteArray();
     // Beyond every floating-point range: the number parser refuses it, so it is no number.
     QTest::newRow("value 1e400: the not-a-number message, nothing sent")
-        << "txtValue2"
-        << "1e400"
-        << "cmdSet0" << QStringLiteral("你输入的值有误，请输入0-9的数据，不能含字母！")
-        << QByteArray();
+        << "txtValue2" << "1e400" << "cmdSet0"
+        << QStringLiteral("你输入的值有误，请输入0-9的数据，不能含字母！") << QByteArray();
     // A number, but beyond single precision: out of range.
     QTest::newRow("value 1e39: the offset range message, nothing sent")
-        << "txtValue2"
-        << "1e39"
-        << "cmdSet0" << QStringLiteral("你输入的值有误，正确的值范围为-10到10!") << QByteArray();
+        << "txtValue2" << "1e39" << "cmdSet0"
+        << QStringLiteral("你输入的值有误，正确的值范围为-10到10!") << QByteArray();
     QTest::newRow("baud 1e39: the baud-rate message, nothing sent")
-        << "txtValue4"
-        << "1e39"
-        << "cmdSet2" << QStringLiteral("你输入的值有误，正确的值范围为2400,4800,9600或19200!")
-        << QByteArray();
+        << "txtValue4" << "1e39" << "cmdSet2"
+        << QStringLiteral("你输入的值有误，正确的值范围为2400,4800,9600或19200!") << QByteArray();
 }
 
 void TestEndToEnd::hostileInput() {
@@ -321,8 +307,7 @@ void TestEndToEnd::hostileInput() {
     if (!onWire.isEmpty()) {
         QCOMPARE(f.txtCommand->toPlainText(), SentText(onWire));
         // The sensor logs one burst per gap in the line: let this one end first.
-        QTRY_COMPARE_WITH_TIMEOUT(w.sensor.rxLines(),
-                                  QStringList{QStringLiteral("rx ") + Spaced(onWire)}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.sensor.rxLines(), QStringList{QStringLiteral("rx ") + Spaced(onWire)}, 10000);
     }
 
     // A known poll afterwards marks the end: whatever reached the sensor before it is what
