@@ -19,10 +19,14 @@ start_sensor() {
 }
 
 # Maps each COMn named to the sensor's port. Wine reads its port mapping when its server
-# starts, so the server is restarted.
+# starts, so the server is restarted. Its mount manager turns the mapping into the prefix's
+# device link only some time after a program has started, and a program that opens COMn first
+# gets the link's old target: on a fresh prefix that is a real /dev/ttyS*, which opens and
+# stays silent. So the link is set here too, to the same target.
 map_ports() {
     for port in "$@"; do
         wine reg add 'HKLM\Software\Wine\Ports' /v "$port" /d "$scratch/com" /f >/dev/null 2>&1
+        ln -sfn "$scratch/com" "$WINEPREFIX/dosdevices/$(echo "$port" | tr '[:upper:]' '[:lower:]')"
     done
     mapped_ports="$*"
     wineserver -k 2>/dev/null || true
@@ -34,5 +38,6 @@ stop_sensor() {
     [ -z "${sim_pid:-}" ] || kill "$sim_pid" 2>/dev/null || true
     for port in ${mapped_ports:-}; do
         wine reg delete 'HKLM\Software\Wine\Ports' /v "$port" /f >/dev/null 2>&1 || true
+        rm -f "$WINEPREFIX/dosdevices/$(echo "$port" | tr '[:upper:]' '[:lower:]')"
     done
 }
