@@ -35,8 +35,13 @@ struct ConfigError {
     throw ConfigError{place.isEmpty() ? what : place + QStringLiteral(": ") + what};
 }
 
+// "broker.port", but "lines[1] (/dev/ttyUSB1): sensors[3].address": a line is named by its
+// port, and the colon sets the port apart from the field.
 QString Join(const QString& place, const QString& key) {
-    return place.isEmpty() ? key : place + QLatin1Char('.') + key;
+    if (place.isEmpty())
+        return key;
+    return place + (place.endsWith(QLatin1Char(')')) ? QStringLiteral(": ") : QStringLiteral(".")) +
+           key;
 }
 
 QString TypeName(const QJsonValue& v) {
@@ -287,12 +292,12 @@ GatewayConfig Parse(const QJsonObject& root, const QString& baseDir) {
         LineConfig line = ParseLine(list.at(i), QStringLiteral("lines[%1]").arg(i));
         const QString place = QStringLiteral("lines[%1] (%2)").arg(i).arg(line.port);
         if (ports.contains(line.port))
-            Fail(place + QStringLiteral(".port"),
+            Fail(Join(place, QStringLiteral("port")),
                  QStringLiteral("another line already reads this port"));
         ports.insert(line.port);
         for (qsizetype s = 0; s < line.sensors.size(); ++s) {
             if (tags.contains(line.sensors[s].tag))
-                Fail(place + QStringLiteral(".sensors[%1].tag").arg(s),
+                Fail(Join(place, QStringLiteral("sensors[%1].tag").arg(s)),
                      QStringLiteral("\"%1\" is already used by another sensor")
                          .arg(line.sensors[s].tag));
             tags.insert(line.sensors[s].tag);

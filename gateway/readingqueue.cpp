@@ -26,29 +26,40 @@ bool ReadingQueue::open(const QString& path, qint64 maxReadings) {
         m_error = QStringLiteral("%1: %2").arg(path, db.lastError().text());
         return false;
     }
-    // WAL: a reading's commit appends to the log instead of rewriting pages, and survives the
-    // process being killed at any point. FULL syncs each commit, so a power cut keeps it too.
+    // WAL: a reading's commit appends to the log instead of rewriting pages, and is kept
+    // however the process ends (killed, crashed). NORMAL syncs the log at checkpoints, not at
+    // every commit: a sync per reading costs milliseconds on an SD card, at 64 readings a
+    // second; a power cut may cost the last moments' readings, never the file.
     if (!exec(QStringLiteral("PRAGMA journal_mode=WAL")) ||
-        !exec(QStringLiteral("PRAGMA synchronous=FULL")) ||
+        !exec(QStringLiteral("PRAGMA synchronous=NORMAL")) ||
         !exec(QStringLiteral("CREATE TABLE IF NOT EXISTS readings (id INTEGER PRIMARY KEY "
                              "AUTOINCREMENT, topic TEXT NOT NULL, payload BLOB NOT NULL)")) ||
         !exec(QStringLiteral("CREATE TABLE IF NOT EXISTS counters (name TEXT PRIMARY KEY, "
                              "value INTEGER NOT NULL)")) ||
         !exec(QStringLiteral("INSERT OR IGNORE INTO counters VALUES ('dropped', 0)")))
         return false;
-    QSqlQuery mode(db);
-    if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
-        mode.value(0).toString() != QStringLiteral("wal")) {
-        m_error = QStringLiteral("%1: the file system does not allow SQLite's WAL mode").arg(path);
-        return false;
+    // Each look in a block of its own: a query still open would keep trim()'s transaction
+    // from committing.
+    {
+        QSqlQuery mode(db);
+        if (mode.exec(QStringLiteral("PRAGMA journal_mode")) && mode.next() &&
+            mode.value(0).toString() != QStringLiteral("wal")) {
+            m_error =
+                QStringLiteral("%1: the file system does not allow SQLite's WAL mode").arg(path);
+            return false;
+        }
     }
-    QSqlQuery dropped(db);
-    if (dropped.exec(QStringLiteral("SELECT value FROM counters WHERE name = 'dropped'")) &&
-        dropped.next())
-        m_dropped = dropped.value(0).toLongLong();
-    QSqlQuery count(db);
-    if (count.exec(QStringLiteral("SELECT COUNT(*) FROM readings")) && count.next())
-        m_size = count.value(0).toLongLong();
+    {
+        QSqlQuery dropped(db);
+        if (dropped.exec(QStringLiteral("SELECT value FROM counters WHERE name = 'dropped'")) &&
+            dropped.next())
+            m_dropped = dropped.value(0).toLongLong();
+    }
+    {
+        QSqlQuery count(db);
+        if (count.exec(QStringLiteral("SELECT COUNT(*) FROM readings")) && count.next())
+            m_size = count.value(0).toLongLong();
+    }
     return trim();
 }
 
