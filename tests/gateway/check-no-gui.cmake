@@ -1,0 +1,16 @@
+# The gateway runs on boxes without a desktop: its program must not need Qt Gui or Widgets
+# (nor anything that draws them in).
+execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "readelf failed on ${PROGRAM}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*" needed "${dynamic}")
+foreach(line IN LISTS needed)
+    if(line MATCHES "Qt6(Gui|Widgets|OpenGL|PrintSupport)|libGL|libX11|libxcb|libfontconfig")
+        message(FATAL_ERROR "${PROGRAM} needs a desktop library: ${line}")
+    endif()
+endforeach()
+if(NOT dynamic MATCHES "libQt6Core" OR NOT dynamic MATCHES "libmosquitto")
+    message(FATAL_ERROR "${PROGRAM}: unexpected libraries:\n${needed}")
+endif()
+message(STATUS "${PROGRAM} needs:\n${needed}")
