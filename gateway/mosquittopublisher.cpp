@@ -47,7 +47,9 @@ bool MosquittoPublisher::setUp() {
     mosquitto_connect_callback_set(m_client, &MosquittoPublisher::onConnect);
     mosquitto_disconnect_callback_set(m_client, &MosquittoPublisher::onDisconnect);
     mosquitto_publish_callback_set(m_client, &MosquittoPublisher::onPublish);
-    mosquitto_reconnect_delay_set(m_client, 1, 60, true);
+    // Capped at 10 s: readings wait in the queue while the broker is away, and a short cap
+    // lets them out soon after it is back; a connection attempt now and then costs nothing.
+    mosquitto_reconnect_delay_set(m_client, 1, kLastRetry, true);
     int rc = mosquitto_will_set(m_client, m_willTopic.toUtf8().constData(),
                                 int(m_willPayload.size()), m_willPayload.constData(), 1, true);
     if (rc != MOSQ_ERR_SUCCESS) {
@@ -100,7 +102,7 @@ void MosquittoPublisher::run() {
             m_wake.wait_for(lock, delay, [this] { return m_stopping.load(); });
             if (m_stopping)
                 break;
-            delay = std::min(delay * 2, std::chrono::seconds{60});
+            delay = std::min(delay * 2, std::chrono::seconds{kLastRetry});
         }
         wait = true;
         const int rc =

@@ -12,13 +12,15 @@ struct mosquitto;
 
 // Publisher over libmosquitto. Its network loop runs on a thread of its own; the library's
 // callbacks come back to this object's thread as queued calls, so users see plain Qt signals.
-// A connection that fails or drops is tried again after 1 s, doubling up to 60 s. Messages
+// A connection that fails or drops is tried again after 1 s, growing up to kLastRetry. Messages
 // handed over and not yet acknowledged when the connection drops are sent again by the library
 // once it is back.
 class MosquittoPublisher : public Publisher {
     Q_OBJECT
 
 public:
+    static constexpr int kLastRetry = 10; // seconds
+
     // The last will: the broker publishes payload, retained, to topic when the gateway vanishes.
     MosquittoPublisher(BrokerConfig broker, QString willTopic, QByteArray willPayload,
                        QObject* parent = nullptr);
