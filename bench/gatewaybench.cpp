@@ -3,7 +3,7 @@
 // subscriber in this process. Prints each round's time against its line-time floor, CPU per
 // reading, memory over the run, reading-to-subscriber latency (median, 99th percentile), then
 // the catch-up after a broker outage and the readings lost over it.
-//   kv-gateway-bench --gateway PATH --sim PATH [--seconds 600] [--outage 60]
+//   kv-gateway-bench --gateway PATH --sim PATH [--seconds 600 | --short] [--outage 60]
 
 #include "bench/processclock.h"
 #include "tests/assistant_support/simsensor.h"
@@ -185,9 +185,13 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption outageOption(QStringLiteral("outage"),
                                           QStringLiteral("Broker outage (default 60)."),
                                           QStringLiteral("S"), QStringLiteral("60"));
-    parser.addOptions({gatewayOption, simOption, secondsOption, outageOption});
+    const QCommandLineOption shortOption(QStringLiteral("short"),
+                                         QStringLiteral("60 s steady instead of 600."));
+    parser.addOptions({gatewayOption, simOption, secondsOption, outageOption, shortOption});
     parser.process(app);
-    const int seconds = parser.value(secondsOption).toInt();
+    const int seconds = parser.isSet(shortOption) && !parser.isSet(secondsOption)
+                            ? 60
+                            : parser.value(secondsOption).toInt();
     const int outage = parser.value(outageOption).toInt();
 
     QTemporaryDir dir;

@@ -307,22 +307,24 @@ void TestGatewayBroker::aSilentSensorAndAVanishingAdapter() {
     const QDateTime silent = QDateTime::currentDateTime();
     QTRY_COMPARE_WITH_TIMEOUT(sub.last(AvailabilityTopic(QStringLiteral("south"))),
                               QByteArray("offline"), kLong);
+    const QDateTime offline = QDateTime::currentDateTime();
     QTest::qWait(9000);
     const QDateTime later = QDateTime::currentDateTime();
+    // A skipped round would leave a gap of 2 s or more.
     const QList<QDateTime> north = Times(sub, QStringLiteral("north"));
-    QVERIFY2(LongestGap(north, silent, later) < 1600,
+    QVERIFY2(LongestGap(north, silent, later) < 1900,
              qPrintable(QString::number(LongestGap(north, silent, later))));
     int missed = 0;
     for (const QByteArray& payload : sub.payloads(ReadingTopic(QStringLiteral("south")))) {
         const QJsonObject reading = Json(payload);
         const QDateTime time = QDateTime::fromString(
             reading.value(QStringLiteral("time")).toString(), Qt::ISODateWithMs);
-        if (time > silent &&
+        if (time > offline && time < later &&
             reading.value(QStringLiteral("status")).toString() == QStringLiteral("no reply"))
             ++missed;
     }
-    // Two misses mark it offline, then one poll every 3rd round: far fewer than one a second.
-    QVERIFY2(missed >= 3 && missed <= 7, qPrintable(QString::number(missed)));
+    // Offline, it is asked every 3rd round: about 3 times in 9 s, where every round would be 9.
+    QVERIFY2(missed >= 1 && missed <= 5, qPrintable(QString::number(missed)));
     QVERIFY(m_sim->command(QStringLiteral("set address 2 at 9")).startsWith(QLatin1String("ok")));
     QTRY_COMPARE_WITH_TIMEOUT(sub.last(AvailabilityTopic(QStringLiteral("south"))),
                               QByteArray("online"), kLong);
