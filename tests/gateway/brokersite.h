@@ -67,6 +67,8 @@ public:
     ~Broker() { stop(); }
 
     int port() const { return m_port; }
+    // Lines for the listener (TLS files) and the login, instead of anonymous plain TCP.
+    void setSecurity(QString lines) { m_security = std::move(lines); }
 
     bool start() {
         const QString config = QDir(m_folder).filePath(QStringLiteral("mosquitto.conf"));
@@ -75,14 +77,14 @@ public:
             return false;
         // Run as root, the broker would change to its own user, who may not write here.
         const passwd* user = ::getpwuid(::getuid());
-        file.write(QStringLiteral("listener %1 127.0.0.1\n"
-                                  "allow_anonymous true\n"
-                                  "persistence true\n"
-                                  "persistence_location %2/\n"
+        file.write(QStringLiteral("listener %1 127.0.0.1\n").arg(m_port).toUtf8());
+        file.write(m_security.isEmpty() ? QByteArray("allow_anonymous true\n")
+                                        : m_security.toUtf8());
+        file.write(QStringLiteral("persistence true\n"
+                                  "persistence_location %1/\n"
                                   "max_queued_messages 0\n"
                                   "log_dest stderr\n"
-                                  "user %3\n")
-                       .arg(m_port)
+                                  "user %2\n")
                        .arg(m_folder, QString::fromLocal8Bit(user ? user->pw_name : "root"))
                        .toUtf8());
         file.close();
@@ -107,6 +109,7 @@ public:
 private:
     QString m_folder;
     int m_port;
+    QString m_security;
     QProcess m_process;
 };
 
@@ -121,12 +124,15 @@ public:
 
     ~Subscriber() { stop(); }
 
-    bool start(int port, const QString& clientId, const QStringList& topics) {
-        QStringList arguments{
-            QStringLiteral("-h"),  QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-            QString::number(port), QStringLiteral("-q"),        QStringLiteral("1"),
-            QStringLiteral("-c"),  QStringLiteral("-i"),        clientId,
-            QStringLiteral("-v")};
+    // extra: further options; one with "-h" names the host itself (TLS checks that name).
+    bool start(int port, const QString& clientId, const QStringList& topics,
+               const QStringList& extra = {}) {
+        QStringList arguments = extra;
+        if (!extra.contains(QStringLiteral("-h")))
+            arguments << QStringLiteral("-h") << QStringLiteral("127.0.0.1");
+        arguments << QStringLiteral("-p") << QString::number(port) << QStringLiteral("-q")
+                  << QStringLiteral("1") << QStringLiteral("-c") << QStringLiteral("-i") << clientId
+                  << QStringLiteral("-v");
         for (const QString& topic : topics)
             arguments << QStringLiteral("-t") << topic;
         m_process.start(QStringLiteral("mosquitto_sub"), arguments);

@@ -75,6 +75,7 @@ private slots:
     void aBrokerAwayFor30sGetsEveryReadingOnceInOrder();
     void aKilledGatewayLosesNothingItHadQueued();
     void aSilentSensorAndAVanishingAdapter();
+    void overTlsWithALogin();
 
 private:
     bool startGateway();
@@ -342,6 +343,80 @@ void TestGatewayBroker::aSilentSensorAndAVanishingAdapter() {
                              kLong);
     QCOMPARE(sub.last(AvailabilityTopic(QStringLiteral("north"))), QByteArray("online"));
     QVERIFY(gatewayLog().contains(QStringLiteral("trying again in")));
+}
+
+static bool Run(const QString& folder, const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+        qWarning().noquote() << program << arguments.join(QLatin1Char(' ')) << process.readAll();
+        return false;
+    }
+    return true;
+}
+
+// A broker that takes only TLS (its certificate signed by a CA of the test's own) and a login:
+// the gateway verifies it against the CA file and logs in with the file's credentials.
+void TestGatewayBroker::overTlsWithALogin() {
+    Stop(*m_gateway);
+    m_subscriber.reset();
+    m_broker.reset();
+    const QString folder = m_dir->path();
+    const QString openssl = QStringLiteral("openssl");
+    QVERIFY(Run(folder, openssl,
+                QStringLiteral("req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem "
+                               "-days 2 -subj /CN=kv-test-ca")
+                    .split(QLatin1Char(' '))));
+    QVERIFY(Run(folder, openssl,
+                QStringLiteral("req -newkey rsa:2048 -nodes -keyout server.key -out server.csr "
+                               "-subj /CN=localhost")
+                    .split(QLatin1Char(' '))));
+    QFile extensions(m_dir->filePath(QStringLiteral("server.ext")));
+    QVERIFY(extensions.open(QIODevice::WriteOnly));
+    extensions.write("subjectAltName=DNS:localhost\n");
+    extensions.close();
+    QVERIFY(Run(folder, openssl,
+                QStringLiteral("x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+                               "-out server.pem -days 2 -extfile server.ext")
+                    .split(QLatin1Char(' '))));
+    QVERIFY(Run(folder, QStringLiteral("mosquitto_passwd"),
+                {QStringLiteral("-b"), QStringLiteral("-c"), QStringLiteral("passwords"),
+                 QStringLiteral("gateway"), QStringLiteral("s3cret")}));
+
+    m_broker = std::make_unique<Broker>(folder, FreePort());
+    m_broker->setSecurity(QStringLiteral("cafile %1/ca.pem\ncertfile %1/server.pem\n"
+                                         "keyfile %1/server.key\nallow_anonymous false\n"
+                                         "password_file %1/passwords\n")
+                              .arg(folder));
+    QVERIFY2(m_broker->start(), qPrintable(m_broker->log()));
+    m_subscriber = std::make_unique<Subscriber>();
+    QVERIFY(m_subscriber->start(
+        m_broker->port(), QStringLiteral("tls-subscriber"), {kPrefix + QStringLiteral("/#")},
+        {QStringLiteral("-h"), QStringLiteral("localhost"), QStringLiteral("--cafile"),
+         m_dir->filePath(QStringLiteral("ca.pem")), QStringLiteral("-u"), QStringLiteral("gateway"),
+         QStringLiteral("-P"), QStringLiteral("s3cret")}));
+
+    QFile config(m_config);
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(config.readAll());
+    config.close();
+    const qsizetype brokerEnd = text.indexOf(QStringLiteral("},"));
+    const qsizetype brokerStart = text.indexOf(QStringLiteral("\"broker\""));
+    text.replace(
+        brokerStart, brokerEnd + 2 - brokerStart,
+        QStringLiteral(R"("broker": {"host": "localhost", "port": %1, "username": "gateway",
+               "password": "s3cret", "tls": {"ca_file": "ca.pem"}},)")
+            .arg(m_broker->port()));
+    QVERIFY(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write(text.toUtf8());
+    config.close();
+    QVERIFY(config.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+
+    QVERIFY(startGateway());
+    QTRY_VERIFY_WITH_TIMEOUT(Times(*m_subscriber, QStringLiteral("north")).size() >= 2, kLong);
+    QCOMPARE(m_subscriber->last(kPrefix + QStringLiteral("/status")), QByteArray("online"));
 }
 
 QTEST_GUILESS_MAIN(TestGatewayBroker)
