@@ -23,6 +23,7 @@ public:
     QueueSender(ReadingQueue* queue, Publisher* publisher, QObject* parent = nullptr);
 
     void setWindow(int messages) { m_window = messages; }
+    void setRescueAfter(std::chrono::milliseconds after) { m_rescueTimer.setInterval(after); }
     // Hands over what the window allows; call after every append.
     void pump();
     int inFlight() const { return int(m_inFlight.size()); }
