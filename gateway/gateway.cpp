@@ -102,11 +102,15 @@ void Gateway::onPolled(int line, const PolledReading& reading) {
     }
     if (m_queue->dropped() != droppedBefore) {
         // Never silent: the count goes to the journal and, retained, to the broker.
-        if (m_queue->dropped() / 1000 != m_reportedDropped / 1000 || m_reportedDropped == 0)
+        // The first drop of this run, then one line every 1000, lest the journal fill too.
+        if (!m_droppingLogged || m_queue->dropped() / 1000 != m_reportedDropped / 1000)
             m_log(QStringLiteral("queue: full at %1 readings; %2 oldest dropped so far")
                       .arg(m_queue->limit())
                       .arg(m_queue->dropped()));
         m_reportedDropped = m_queue->dropped();
+        if (!m_droppingLogged)
+            publishQueueState();
+        m_droppingLogged = true;
     }
     m_sender.pump();
 }

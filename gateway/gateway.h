@@ -57,6 +57,7 @@ private:
     QHash<qint64, SensorState> m_sensors; // line << 8 | address
     QTimer m_queueStateTimer;
     qint64 m_reportedDropped = 0;
+    bool m_droppingLogged = false;
     QString m_lastBrokerProblem;
     bool m_logRounds = false;
 };
