@@ -109,6 +109,8 @@ private:
 };
 
 struct Round {
+    int line;
+    qint64 startedMs; // since the epoch
     qint64 durationUs;
     qint64 floorUs;
     int polls;
@@ -116,19 +118,59 @@ struct Round {
     bool late;
 };
 
-// The gateway's --log-rounds lines: "round PORT D us floor F us polls P answered A[ late]".
+// The gateway's --log-rounds lines:
+// "round PORT at T ms D us floor F us polls P answered A[ late]", PORT ending in line<n>.
 std::vector<Round> ParseRounds(const QString& log) {
-    static const QRegularExpression line(
-        QStringLiteral(R"(round \S+ (\d+) us floor (\d+) us polls (\d+) answered (\d+)( late)?)"));
+    static const QRegularExpression line(QStringLiteral(
+        R"(round \S+line(\d+) at (\d+) ms (\d+) us floor (\d+) us polls (\d+) answered (\d+)( late)?)"));
     std::vector<Round> rounds;
     auto it = line.globalMatch(log);
     while (it.hasNext()) {
         const auto m = it.next();
-        rounds.push_back(Round{m.captured(1).toLongLong(), m.captured(2).toLongLong(),
-                               m.captured(3).toInt(), m.captured(4).toInt(),
-                               !m.captured(5).isEmpty()});
+        rounds.push_back(Round{m.captured(1).toInt(), m.captured(2).toLongLong(),
+                               m.captured(3).toLongLong(), m.captured(4).toLongLong(),
+                               m.captured(5).toInt(), m.captured(6).toInt(),
+                               !m.captured(7).isEmpty()});
     }
     return rounds;
+}
+
+struct Loss {
+    qint64 polls = 0;
+    qint64 arrived = 0; // distinct readings
+    qint64 duplicates = 0;
+};
+
+// Every poll is published, clean or not, so a line's rounds that began in [from, to] made as
+// many readings as they made polls, each timed inside its round: count those that arrived.
+Loss LossOver(const std::vector<Round>& rounds, const std::vector<Arrival>& arrivals, qint64 from,
+              qint64 to) {
+    Loss loss;
+    QHash<int, QPair<qint64, qint64>> span; // line -> first round's start, last round's end
+    for (const Round& r : rounds) {
+        if (r.startedMs < from || r.startedMs > to)
+            continue;
+        loss.polls += r.polls;
+        const qint64 end = r.startedMs + r.durationUs / 1000 + 1;
+        auto it = span.find(r.line);
+        if (it == span.end())
+            span.insert(r.line, {r.startedMs, end});
+        else
+            it.value() = {std::min(it->first, r.startedMs), std::max(it->second, end)};
+    }
+    QSet<QPair<QString, qint64>> seen;
+    for (const Arrival& a : arrivals) {
+        const int line = a.tag.mid(1, a.tag.indexOf(QLatin1Char('s')) - 1).toInt();
+        const auto it = span.constFind(line);
+        if (it == span.cend() || a.readMs < it->first || a.readMs > it->second)
+            continue;
+        if (seen.contains({a.tag, a.readMs}))
+            ++loss.duplicates;
+        else
+            seen.insert({a.tag, a.readMs});
+    }
+    loss.arrived = seen.size();
+    return loss;
 }
 
 double Percentile(std::vector<qint64> values, double p) {
@@ -315,6 +357,13 @@ int main(int argc, char* argv[]) {
     Print(
         "  (floor: the reading's time is its request's; its reply alone takes 24 ms at %d baud)\n",
         kBaud);
+    {
+        const Loss steadyLoss = LossOver(rounds, all, steadyStart, steadyEnd - 2000);
+        Print("  polls in the steady rounds %lld, readings arrived %lld, lost %lld, duplicates "
+              "%lld\n",
+              steadyLoss.polls, steadyLoss.arrived, steadyLoss.polls - steadyLoss.arrived,
+              steadyLoss.duplicates);
+    }
     Print("  gateway CPU %.0f ms over %d s: %.1f %% of a core, %.3f ms a reading\n", cpuSteady,
           seconds, cpuSteady / seconds / 10,
           steadyReadings ? cpuSteady / double(steadyReadings) : 0.0);
@@ -353,31 +402,12 @@ int main(int argc, char* argv[]) {
                 break;
         }
         const std::vector<Arrival> now = subscriber.arrivals();
-        QHash<QString, QList<qint64>> times;
-        qint64 duplicates = 0;
-        QSet<QPair<QString, qint64>> seen;
         int during = 0;
-        for (const Arrival& a : now) {
-            if (a.readMs < stopped - 5000 || a.readMs > restarted + 5000)
-                continue;
-            if (seen.contains({a.tag, a.readMs})) {
-                ++duplicates;
-                continue;
-            }
-            seen.insert({a.tag, a.readMs});
-            times[a.tag] << a.readMs;
+        for (const Arrival& a : now)
             during += a.readMs > stopped && a.readMs < restarted;
-        }
-        qint64 lost = 0;
-        for (auto it = times.begin(); it != times.end(); ++it) {
-            QList<qint64>& t = it.value();
-            std::sort(t.begin(), t.end());
-            for (qsizetype i = 1; i < t.size(); ++i) {
-                const qint64 gap = t[i] - t[i - 1];
-                if (gap > kIntervalMs * 3 / 2)
-                    lost += (gap + kIntervalMs / 2) / kIntervalMs - 1;
-            }
-        }
+        readLog();
+        // From 5 s before the broker went to 5 s after it was back.
+        const Loss loss = LossOver(ParseRounds(log), now, stopped - 5000, restarted + 5000);
         Print("\nbroker outage %.1f s: %d readings taken meanwhile\n",
               double(restarted - stopped) / 1000, during);
         Print("  catch-up %.1f s after the broker was back (floor: 0): reconnected after %.1f s "
@@ -385,10 +415,9 @@ int main(int argc, char* argv[]) {
               double(lastOld - restarted) / 1000, double(firstAfter - restarted) / 1000,
               double(lastOld - firstAfter) / 1000,
               lastOld > firstAfter ? during * 1000.0 / double(lastOld - firstAfter) : 0.0);
-        Print("  lost %lld, duplicates %lld (at-least-once allows duplicates, never a loss)\n",
-              lost, duplicates);
-        Print("  sensors seen around the outage: %lld of %d\n", qint64(times.size()),
-              kLines * kSensorsPerLine);
+        Print("  polls from 5 s before to 5 s after: %lld; readings arrived %lld; lost %lld; "
+              "duplicates %lld (at-least-once allows duplicates, never a loss)\n",
+              loss.polls, loss.arrived, loss.polls - loss.arrived, loss.duplicates);
     }
 
     gateway.terminate();

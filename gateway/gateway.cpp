@@ -141,8 +141,9 @@ void Gateway::onLineDown(int line, const QString& message, std::chrono::seconds 
 void Gateway::onRoundDone(int line, const RoundFigures& figures) {
     if (!m_logRounds)
         return;
-    m_log(QStringLiteral("round %1 %2 us floor %3 us polls %4 answered %5%6")
+    m_log(QStringLiteral("round %1 at %2 ms %3 us floor %4 us polls %5 answered %6%7")
               .arg(m_config.lines[line].port)
+              .arg(figures.started.toMSecsSinceEpoch())
               .arg(figures.duration.count())
               .arg(figures.floor.count())
               .arg(figures.polls)
