@@ -44,7 +44,6 @@ void LineReader::open() {
     for (const SensorConfig& sensor : m_config.sensors)
         addresses << sensor.address;
     m_retry = kFirstRetry;
-    m_down = false;
     emit lineUp();
     m_poller->start(m_config.baud, addresses, m_config.interval);
 }
@@ -54,7 +53,6 @@ void LineReader::onLost(const QString& message) {
     m_link->close();
     const std::chrono::seconds retry = m_retry;
     m_retry = std::min(m_retry * 2, kLastRetry);
-    m_down = true;
     emit lineDown(message, retry);
     m_retryTimer.start(retry);
 }

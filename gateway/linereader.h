@@ -46,5 +46,4 @@ private:
     RoundPoller* m_poller;
     QTimer m_retryTimer;
     std::chrono::seconds m_retry = kFirstRetry;
-    bool m_down = false;
 };
