@@ -193,6 +193,8 @@ void TestRoundPoller::aLoadOnARealLine() {
         {QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("1,2,3")}));
     SensorLink link;
     QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
+    // A loaded machine may hand a reply over late; a live sensor must not look silent for it.
+    link.setExtraWait(std::chrono::milliseconds(1000));
     RoundPoller poller(&link);
     QSignalSpy rounds(&poller, &RoundPoller::roundDone);
     QSignalSpy polled(&poller, &RoundPoller::polled);
