@@ -149,7 +149,7 @@ QString WriteBatchSummaryPdf(const QString& path, const BatchRecord& batch, cons
                                                    : BatchSummary::tr("保护带")},
                 {BatchSummary::tr("传感器"), QString::number(batch.sensors.size())}});
         f.moveDown(f.lineHeight());
-        const QList<int> columns{0, 15, 24, 29, 38, 45, 52, 59};
+        const QList<int> columns{0, 14, 26, 31, 39, 46, 53, 61};
         p.setFont(f.bold());
         f.rows(columns,
                {{BatchSummary::tr("证书编号"), BatchSummary::tr("标签"), BatchSummary::tr("地址"),

@@ -43,12 +43,9 @@ QString Time(const QDateTime& time) {
     return time.isValid() ? time.toString(u"yyyy-MM-dd HH:mm"_s) : u"--"_s;
 }
 
-QString Unit(Quantity q) {
-    return q == Quantity::Temperature ? u"°C"_s : u"%RH"_s;
-}
-
 QString QuantityWithUnit(Quantity q) {
-    return u"%1 (%2)"_s.arg(RecordTexts::quantity(q), Unit(q));
+    return q == Quantity::Temperature ? Certificate::tr("温度 (°C)")
+                                      : Certificate::tr("湿度 (%RH)");
 }
 
 QString ShortVerdict(const std::optional<Verdict>& v) {
@@ -130,7 +127,7 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
     const BatchSensor& s = batch.sensors.at(index);
     QPainter& p = f.painter();
     const int line = f.lineHeight();
-    const QList<int> pair{0, 20};
+    const QList<int> pair{0, 23};
 
     p.setFont(f.title());
     const QFontMetrics titleMetrics(f.title(), p.device());
@@ -195,10 +192,6 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
                                 "计量标准；校准时参考仪器在其有效期内。"),
                 f.body());
 
-    f.heading(Certificate::tr("6  校准结果"), line * 4);
-    const QString state = StateText(s);
-    if (!state.isEmpty())
-        f.paragraph(state, f.bold());
     QList<QStringList> results;
     QList<QStringList> budgets;
     QList<QStringList> offsets;
@@ -207,31 +200,38 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
         if (!b)
             continue;
         const CalibratedQuantity& c = b->calibrated;
-        results.append({QuantityWithUnit(q), Value(c.reference), Value(c.asFound),
-                        Signed(c.asFound - c.reference), Expanded(b->asFoundUncertainty),
-                        c.asLeft ? Value(*c.asLeft) : u"--"_s,
-                        c.asLeft ? Signed(*c.asLeft - c.reference) : u"--"_s,
+        // One row per stage, as the budget below: the quantity named once.
+        results.append({QuantityWithUnit(q), Certificate::tr("校准前"), Value(c.asFound),
+                        Value(c.reference), Signed(c.asFound - c.reference),
+                        Expanded(b->asFoundUncertainty), Value(c.tolerance), QString()});
+        results.append({QString(), Certificate::tr("校准后"), c.asLeft ? Value(*c.asLeft) : u"--"_s,
+                        Value(c.reference), c.asLeft ? Signed(*c.asLeft - c.reference) : u"--"_s,
                         Expanded(b->asLeftUncertainty), Value(c.tolerance),
                         ShortVerdict(c.verdict)});
         const auto budgetRow = [&](const QString& phase,
                                    const std::optional<UncertaintyBudget>& u) {
             if (u)
-                budgets.append({QuantityWithUnit(q), phase, Part(u->reference), Part(u->resolution),
-                                Part(u->stability), Part(u->uniformity),
-                                QString::number(u->expanded, 'f', 3)});
+                budgets.append(
+                    {phase == Certificate::tr("校准前") ? QuantityWithUnit(q) : QString(), phase,
+                     Part(u->reference), Part(u->resolution), Part(u->stability),
+                     Part(u->uniformity), QString::number(u->expanded, 'f', 3)});
         };
         budgetRow(Certificate::tr("校准前"), b->asFoundUncertainty);
         budgetRow(Certificate::tr("校准后"), b->asLeftUncertainty);
         offsets.append({QuantityWithUnit(q), Value(c.offsetBefore), Value(c.offsetMeant),
                         c.offsetNow ? Value(*c.offsetNow) : u"--"_s, RecordTexts::fate(c.fate)});
     }
-    const QList<int> resultColumns{0, 11, 18, 25, 32, 39, 46, 53, 60, 65};
+    // The table and its note stay together on one page.
+    f.heading(Certificate::tr("6  校准结果"), line * (static_cast<int>(results.size()) + 4));
+    const QString state = StateText(s);
+    if (!state.isEmpty())
+        f.paragraph(state, f.bold());
+    const QList<int> resultColumns{0, 15, 24, 33, 42, 50, 57, 63};
     p.setFont(f.bold());
     f.rows(resultColumns,
-           {{Certificate::tr("量"), Certificate::tr("参考值"), Certificate::tr("校准前"),
-             Certificate::tr("误差"), Certificate::tr("U"), Certificate::tr("校准后"),
-             Certificate::tr("误差"), Certificate::tr("U"), Certificate::tr("容差 ±"),
-             Certificate::tr("结论")}});
+           {{Certificate::tr("量"), Certificate::tr("阶段"), Certificate::tr("读数"),
+             Certificate::tr("参考值"), Certificate::tr("误差"), Certificate::tr("U (k = 2)"),
+             Certificate::tr("容差 ±"), Certificate::tr("结论")}});
     p.setFont(f.body());
     f.rows(resultColumns, results);
     f.moveDown(line / 3);
@@ -240,7 +240,7 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
                 f.small());
 
     f.heading(Certificate::tr("不确定度分量"), line * 3);
-    const QList<int> budgetColumns{0, 11, 19, 29, 39, 49, 59};
+    const QList<int> budgetColumns{0, 15, 24, 34, 43, 52, 61};
     p.setFont(f.bold());
     f.rows(budgetColumns,
            {{Certificate::tr("量"), Certificate::tr("阶段"), Certificate::tr("参考仪器"),
@@ -254,7 +254,7 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
                 f.small());
 
     f.heading(Certificate::tr("写入的修正值"), line * 3);
-    const QList<int> offsetColumns{0, 11, 22, 33, 44};
+    const QList<int> offsetColumns{0, 15, 25, 35, 45};
     p.setFont(f.bold());
     f.rows(offsetColumns,
            {{Certificate::tr("量"), Certificate::tr("原修正值"), Certificate::tr("拟写入"),
@@ -294,7 +294,7 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
     }
 
     f.heading(Certificate::tr("8  签署"), line * 6);
-    const QList<int> sign{0, 12, 40};
+    const QList<int> sign{0, 10, 33};
     f.moveDown(line / 2);
     f.rows(sign, {{Certificate::tr("校准人"), batch.lab.calibratedBy,
                    Certificate::tr("签名：__________________  日期：__________")}});

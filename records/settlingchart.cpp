@@ -37,8 +37,8 @@ void DrawSettlingChart(QPainter& p, const QRect& frame, const SettlingChart& cha
                                       text * 3 / 2, -text / 2, -text * 2);
     p.drawText(frame.left(), frame.top() + metrics.ascent(), chart.title);
     p.setPen(QPen(Qt::black, 1));
-    p.drawRect(plot);
     if (chart.trace.isEmpty()) {
+        p.drawRect(plot);
         p.drawText(plot, Qt::AlignCenter, chart.noTraceText);
         p.restore();
         return;
@@ -70,21 +70,15 @@ void DrawSettlingChart(QPainter& p, const QRect& frame, const SettlingChart& cha
     const auto X = [&](double x) { return plot.left() + (x - x0) / (x1 - x0) * plot.width(); };
     const auto Y = [&](double y) { return plot.bottom() - (y - y0) / (y1 - y0) * plot.height(); };
 
-    // The windows first, under the trace.
-    const auto band = [&](const std::optional<std::pair<double, double>>& window,
-                          const QColor& colour, const QString& label) {
-        if (!window)
-            return;
-        const QRectF area(QPointF(X(window->first), plot.top()),
-                          QPointF(X(window->second), plot.bottom()));
-        p.fillRect(area, colour);
-        p.setPen(QPen(colour.darker(160), 1));
-        p.drawText(QRectF(area.left(), plot.top() + text / 4,
-                          std::max(area.width(), 1.0) + text * 8, text * 1.5),
-                   Qt::AlignLeft | Qt::AlignTop, label);
+    // The windows first, under the trace; their names once everything else is drawn.
+    const auto bandArea = [&](const std::pair<double, double>& window) {
+        return QRectF(QPointF(X(window.first), plot.top()),
+                      QPointF(X(window.second), plot.bottom()));
     };
-    band(chart.asFoundWindow, QColor(255, 200, 120, 140), chart.asFoundLabel);
-    band(chart.asLeftWindow, QColor(140, 200, 140, 140), chart.asLeftLabel);
+    if (chart.asFoundWindow)
+        p.fillRect(bandArea(*chart.asFoundWindow), QColor(255, 200, 120, 150));
+    if (chart.asLeftWindow)
+        p.fillRect(bandArea(*chart.asLeftWindow), QColor(140, 200, 140, 150));
 
     // Grid and ticks.
     p.setPen(QPen(QColor(200, 200, 200), 1));
@@ -121,9 +115,30 @@ void DrawSettlingChart(QPainter& p, const QRect& frame, const SettlingChart& cha
     path.moveTo(X(chart.trace.constFirst().x()), Y(chart.trace.constFirst().y()));
     for (const QPointF& point : chart.trace)
         path.lineTo(X(point.x()), Y(point.y()));
+    p.save();
     p.setPen(QPen(QColor(200, 30, 30), 3));
     p.setBrush(Qt::NoBrush);
     p.setClipRect(plot);
     p.drawPath(path);
+    p.restore();
+    p.setPen(QPen(Qt::black, 1));
+    p.drawRect(plot);
+
+    // Each window's name on a white ground at the plot's foot, kept inside the plot.
+    const auto label = [&](const std::optional<std::pair<double, double>>& window,
+                           const QColor& colour, const QString& name) {
+        if (!window || name.isEmpty())
+            return;
+        const QRectF area = bandArea(*window);
+        const double width = metrics.horizontalAdvance(name) + text / 2.0;
+        double left = area.center().x() - width / 2.0;
+        left = std::clamp(left, static_cast<double>(plot.left()) + 1.0, plot.right() - width - 1.0);
+        const QRectF box(left, plot.bottom() - text * 1.4, width, text * 1.2);
+        p.fillRect(box, QColor(255, 255, 255, 220));
+        p.setPen(colour);
+        p.drawText(box, Qt::AlignCenter, name);
+    };
+    label(chart.asFoundWindow, QColor(150, 80, 0), chart.asFoundLabel);
+    label(chart.asLeftWindow, QColor(20, 100, 20), chart.asLeftLabel);
     p.restore();
 }

@@ -18,10 +18,10 @@ using batchfixture::Load;
 
 namespace {
 
-// The PDF's pages as text, in reading order.
+// The PDF's pages as text, each row of the layout a line.
 QStringList PdfPages(const QString& path) {
     QProcess pdftotext;
-    pdftotext.start(u"pdftotext"_s, {u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
+    pdftotext.start(u"pdftotext"_s, {u"-layout"_s, u"-enc"_s, u"UTF-8"_s, path, u"-"_s});
     if (!pdftotext.waitForFinished(60000) || pdftotext.exitCode() != 0)
         return {};
     QStringList pages = QString::fromUtf8(pdftotext.readAllStandardOutput()).split(u'\f');
@@ -124,10 +124,12 @@ void TestCertificate::requiredFields() {
         u"Chilled-mirrorhygrometer"_s, u"序列号SN4711"_s, u"校准证书编号CNAS-2026-0815"_s,
         u"校准有效期至2027-06-30"_s, u"±0.10°C,±0.80%RH"_s, u"溯源"_s,
         // As found and as left with U and its parts, per quantity.
-        u"温度(°C)25.0025.12+0.12%1"_s.arg(t.asFoundUncertainty->expanded, 0, 'f', 3) +
-            u"25.02+0.02%1"_s.arg(t.asLeftUncertainty->expanded, 0, 'f', 3) + u"0.20合格"_s,
-        u"湿度(%RH)50.0050.60+0.60%1"_s.arg(h.asFoundUncertainty->expanded, 0, 'f', 3) +
-            u"49.70-0.30%1"_s.arg(h.asLeftUncertainty->expanded, 0, 'f', 3) + u"1.50合格"_s,
+        u"温度(°C)校准前25.1225.00+0.12%1"_s.arg(t.asFoundUncertainty->expanded, 0, 'f', 3) +
+            u"0.20"_s,
+        u"校准后25.0225.00+0.02%1"_s.arg(t.asLeftUncertainty->expanded, 0, 'f', 3) + u"0.20合格"_s,
+        u"湿度(%RH)校准前50.6050.00+0.60%1"_s.arg(h.asFoundUncertainty->expanded, 0, 'f', 3) +
+            u"1.50"_s,
+        u"校准后49.7050.00-0.30%1"_s.arg(h.asLeftUncertainty->expanded, 0, 'f', 3) + u"1.50合格"_s,
         u"温度(°C)校准前%1"_s.arg(t.asFoundUncertainty->reference, 0, 'f', 4),
         u"%1%2"_s.arg(t.asLeftUncertainty->uniformity, 0, 'f', 4)
             .arg(t.asLeftUncertainty->expanded, 0, 'f', 3),
