@@ -348,14 +348,24 @@ void BatchCalibration::startSettling() {
         end(anyWritten() ? RunOutcome::Partial : RunOutcome::Failed, RunStop::Write);
         return;
     }
-    // Readings under the old offsets must not count toward the as-left values.
-    m_watch->restartStability();
-    if (!m_watch->resumePolling()) {
-        end(RunOutcome::Partial, RunStop::WatchLost);
-        return;
-    }
-    emit settling();
-    changed();
+    // Polling resumes once the line has finished telling the last read-back's end: a poll
+    // started from within it could be taken by a listener further on for the answer to it.
+    const int run = m_run;
+    QMetaObject::invokeMethod(
+        this,
+        [this, run] {
+            if (m_state != State::Settling || m_run != run)
+                return;
+            // Readings under the old offsets must not count toward the as-left values.
+            m_watch->restartStability();
+            if (!m_watch->resumePolling()) {
+                end(RunOutcome::Partial, RunStop::WatchLost);
+                return;
+            }
+            emit settling();
+            changed();
+        },
+        Qt::QueuedConnection);
 }
 
 void BatchCalibration::onRound() {
@@ -442,7 +452,10 @@ void BatchCalibration::changed() {
 }
 
 void BatchCalibration::end(RunOutcome outcome, RunStop stop) {
-    const bool wasWriting = m_state == State::Writing;
+    ++m_run;
+    // Ended between the last write and the polling's resumption, too.
+    const bool wasWriting =
+        m_state == State::Writing || (m_state == State::Settling && !m_watch->polling());
     m_state = State::Idle;
     m_pending.clear();
     m_cancelRequested = false;

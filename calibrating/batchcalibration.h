@@ -145,4 +145,6 @@ private:
     bool m_cancelRequested = false;
     bool m_lost = false;
     qint64 m_originMs = 0; // the first reading of the load watched, the traces' zero
+    int m_run = 0;         // counts the runs ended, so that a step queued by one is not done in
+                           // the next
 };

@@ -177,8 +177,10 @@ struct Bench {
     BatchCalibration run{&line, &watch};
     QList<BatchRecord> changes;
     QList<BatchRecord> ended;
+    int settlings = 0; // polling again after the writes
 
     Bench() {
+        QObject::connect(&run, &BatchCalibration::settling, [this] { ++settlings; });
         QObject::connect(&run, &BatchCalibration::recordChanged,
                          [this](const BatchRecord& r) { changes.append(r); });
         QObject::connect(&run, &BatchCalibration::ended,
@@ -323,7 +325,7 @@ void TestBatchCalibration::runs() {
     QCOMPARE(begun.sensors.at(0).temperature->calibrated.offsetMeant, 0.20);
     QCOMPARE(begun.sensors.at(2).humidity->calibrated.offsetMeant, 0.40);
 
-    QTRY_VERIFY(bench.run.state() == BatchCalibration::State::Settling || !bench.ended.isEmpty());
+    QTRY_VERIFY(bench.settlings == 1 || !bench.ended.isEmpty());
     if (bench.ended.isEmpty()) {
         QCOMPARE(settling.size(), 1);
         QVERIFY(bench.watch.polling());
@@ -459,7 +461,7 @@ void TestBatchCalibration::waitsUntilEverySensorIsStable() {
     bench.watch.round();
     QCOMPARE(began.size(), 1);
     QCOMPARE(bench.run.record().sensors.at(2).humidity->calibrated.asFound, 49.60);
-    QTRY_COMPARE(bench.run.state(), BatchCalibration::State::Settling);
+    QTRY_COMPARE(bench.settlings, 1);
 
     // A second run would not begin over this one.
     QCOMPARE(bench.run.arm(Request())->why, BatchRefusal::Why::Busy);
@@ -519,7 +521,7 @@ void TestBatchCalibration::portLostWhileSettlingKeepsWhatWasWritten() {
     for (const std::uint8_t address : kLoad)
         ScriptTaking(bench.line, address);
     QVERIFY(!bench.run.begin(Request()));
-    QTRY_COMPARE(bench.run.state(), BatchCalibration::State::Settling);
+    QTRY_COMPARE(bench.settlings, 1);
 
     bench.watch.lose();
     QCOMPARE(bench.ended.size(), 1);
@@ -560,7 +562,7 @@ void TestBatchCalibration::decisionRule() {
     for (const std::uint8_t address : kLoad)
         ScriptTaking(bench.line, address);
     QVERIFY(!bench.run.begin(Request(rule)));
-    QTRY_COMPARE(bench.run.state(), BatchCalibration::State::Settling);
+    QTRY_COMPARE(bench.settlings, 1);
     bench.settle(error, 0.04);
     QTRY_COMPARE(bench.ended.size(), 1);
     const BatchRecord& record = bench.ended.constFirst();

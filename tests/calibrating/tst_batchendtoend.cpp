@@ -130,7 +130,7 @@ void TestBatchEndToEnd::chamberLoad() {
         QVERIFY2(sim.command(command).startsWith(u"ok"_s), qPrintable(command));
 
     SensorLink link;
-    link.setExtraWait(200ms);
+    link.setExtraWait(1000ms); // a loaded machine may answer late; the rounds only slow down
     QVERIFY2(link.open(sim.port(), 9600), qPrintable(link.errorText()));
     QStringList sent;
     connect(&link, &SensorLink::frameSent, this,
