@@ -216,6 +216,7 @@ private slots:
     void waitsUntilEverySensorIsStable();
     void aCancelSeesTheWriteOnTheLineThrough();
     void portLostWhileSettlingKeepsWhatWasWritten();
+    void portLostDuringAWriteEndsTheRun();
     void decisionRule_data();
     void decisionRule();
 };
@@ -535,6 +536,33 @@ void TestBatchCalibration::portLostWhileSettlingKeepsWhatWasWritten() {
     // A round after the loss changes nothing.
     bench.settle();
     QCOMPARE(bench.ended.size(), 1);
+}
+
+// The port vanishes while 7's temperature write is on the line: the run ends with 3's offsets
+// written, 7's write as far as it got, 12 never asked, and nothing more sent.
+void TestBatchCalibration::portLostDuringAWriteEndsTheRun() {
+    Bench bench;
+    for (const std::uint8_t address : kLoad)
+        ScriptTaking(bench.line, address);
+    bench.line.holdNext(Prefix(7, 6));
+    QVERIFY(!bench.run.begin(Request()));
+    QTRY_VERIFY(bench.line.holding());
+
+    bench.line.setOpen(false);
+    bench.watch.lose();
+    QVERIFY(bench.ended.isEmpty());
+    bench.line.release();
+    QTRY_COMPARE(bench.ended.size(), 1);
+    const BatchRecord& record = bench.ended.constFirst();
+    QCOMPARE(OutcomeWord(record.outcome), u"partial"_s);
+    QCOMPARE(record.stop, RunStop::WatchLost);
+    QCOMPARE(Frames(bench.line.sent), u"3/06 3/03 3/06 3/03 7/06"_s);
+    // Its echo came, but the read-back could not go out.
+    QCOMPARE(Fates(record),
+             u"3 verified,verified; 7 read-back failed,not sent; 12 not sent,not sent"_s);
+    QCOMPARE(record.sensors.at(1).temperature->calibrated.writeDetail, u"read-back: port lost"_s);
+    QCOMPARE(States(record), u"3 not calibrated; 7 not calibrated; 12 not calibrated"_s);
+    QVERIFY(!bench.watch.polling());
 }
 
 // Reference U 0.10 °C, uniformity ±0.05, an as-left spread of 0.04: U = 2√0.003475 = 0.118.
