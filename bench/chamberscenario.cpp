@@ -33,8 +33,12 @@ struct ChamberFigures {
     double floorMs = 0;          // the line time of one full round's polls
     double ptyFloorMs = 0;       // what the simulated line itself cannot beat (see below)
     QMap<QString, int> outcomes; // of the polls that were not clean
-    double cpuShare = 0;         // of one core, this process, over the measured seconds
-    double rssStartMb = 0;       // after the first rounds
+    // Each exchange from its request handed to the port to its end: the dead address's, and
+    // every other one's.
+    std::vector<double> deadPollMs;
+    std::vector<double> livePollMs;
+    double cpuShare = 0;   // of one core, this process, over the measured seconds
+    double rssStartMb = 0; // after the first rounds
     double rssEndMb = 0;
     double heapStartMb = 0; // glibc's heap in use
     double heapEndMb = 0;
@@ -78,8 +82,16 @@ ChamberFigures MeasureLoad(const Options& o, const std::string& scratch, int sec
 
     ChamberFigures f;
     bool measuring = false;
+    std::int64_t sentNs = 0;
+    QObject::connect(&link, &SensorLink::frameSent, &session,
+                     [&](const QByteArray&) { sentNs = MonotonicNs(); });
     QObject::connect(&link, &ExchangeLine::finished, &session, [&](const ExchangeResult& result) {
-        if (measuring && result.verdict.outcome != Outcome::Ok)
+        if (!measuring || result.verdict.outcome == Outcome::Cancelled)
+            return;
+        const double ms = static_cast<double>(MonotonicNs() - sentNs) / 1e6;
+        const auto address = static_cast<std::uint8_t>(result.request.bytes.at(0));
+        (dead && address == *dead ? f.deadPollMs : f.livePollMs).push_back(ms);
+        if (result.verdict.outcome != Outcome::Ok)
             ++f.outcomes[OutcomeText(result.verdict.outcome, result.verdict.exceptionCode) +
                          u" at "_s +
                          QString::number(static_cast<quint8>(result.request.bytes.at(0)))];
@@ -114,6 +126,10 @@ ChamberFigures MeasureLoad(const Options& o, const std::string& scratch, int sec
     f.floorMs =
         static_cast<double>(LineTime(kBaud, request.bytes.size() + request.replySize).count()) *
         kSensors / 1000.0;
+    // A pseudo-terminal hands the request over at once; the simulator paces only its reply,
+    // after its 2 ms turnaround.
+    f.ptyFloorMs =
+        (static_cast<double>(LineTime(kBaud, request.replySize).count()) / 1000.0 + 2.0) * kSensors;
     qsizetype samples = 0;
     for (const std::uint8_t address : polled) {
         samples += session.samples(address, Quantity::Temperature).size() +
@@ -180,8 +196,10 @@ int RunChamber(const Options& o, const std::string& scratch) {
     const LinkRequest request = ReadingRequest(kDeadAddress);
     const double timeoutMs =
         static_cast<double>(ReplyTimeout(kBaud, request.bytes.size(), request.replySize).count());
-    // A live poll's share of the live round, taken away: the dead one replaces it.
-    const double added = deadRound.median - round.median * (kSensors - 1) / kSensors;
+    // The dead poll takes the place of a live one, in the same seconds.
+    const Spread deadPoll = SpreadOf(dead.deadPollMs);
+    const Spread livePoll = SpreadOf(dead.livePollMs);
+    const double added = deadPoll.median - livePoll.median;
     table.section(
         u"A dead sensor among 32 (address %1 polled, no sensor there)"_s.arg(kDeadAddress));
     table.addChecked(u"marked as not answering, the 31 others answering"_s,
@@ -190,7 +208,10 @@ int RunChamber(const Options& o, const std::string& scratch) {
     table.add(u"round time, median (p99)"_s,
               Ms(deadRound.median) + u" ("_s + Ms(deadRound.p99) + u")"_s,
               u"live round %1"_s.arg(Ms(round.median)), u"info"_s);
-    table.addChecked(u"what the dead sensor adds to a round"_s, Ms(added),
+    table.add(u"its poll, median (p99), beside a live poll's median"_s,
+              Ms(deadPoll.median) + u" ("_s + Ms(deadPoll.p99) + u"), "_s + Ms(livePoll.median),
+              u"its timeout %1"_s.arg(Ms(timeoutMs)), u"info"_s);
+    table.addChecked(u"what the dead sensor adds to a round (its poll − a live poll)"_s, Ms(added),
                      u"<= its timeout %1"_s.arg(Ms(timeoutMs)), added <= timeoutMs);
 
     say(u"The settling prediction ..."_s);

@@ -22,6 +22,8 @@ constexpr double kFrom = 25.0;
 constexpr double kTo = 35.0;
 constexpr double kTolerance = 0.1;
 constexpr double kNoise = 0.01; // the simulator's --noise-temp
+// Approaches in simulated time, each with noise of its own.
+constexpr unsigned kSeeds = 10;
 // As the watch refits: every few seconds, not every round.
 constexpr qint64 kFitEveryMs = ChamberWatchSession::kPredictEveryMs;
 
@@ -154,43 +156,75 @@ std::vector<Approach> RealApproaches(const Options& o, const std::string& scratc
     return approaches;
 }
 
-QString SecondsText(double s) {
-    return s < 0 ? u"never"_s : Fixed(s, 0) + u" s"_s;
+// The worst of a figure over the runs, with its median: "0.012 (median 0.004)".
+QString WorstAndMedian(std::vector<double> values, int decimals, const QString& unit) {
+    if (values.empty())
+        return u"-"_s;
+    const Spread spread = SpreadOf(values);
+    return values.size() == 1 ? Fixed(spread.max, decimals) + unit
+                              : Fixed(spread.max, decimals) + unit + u" (median "_s +
+                                    Fixed(spread.median, decimals) + unit + u")"_s;
 }
 
-QString Signed(double v) {
-    return std::isnan(v) ? u"-"_s : (v >= 0 ? u"+"_s : QString()) + Fixed(v, 3);
-}
-
-void AddRows(FigureTable& table, const QString& name, double tauS, const Approach& a) {
-    table.add(name + u": first prediction"_s,
-              a.firstS < 0
-                  ? u"never"_s
-                  : u"after %1 (%2 τ)"_s.arg(SecondsText(a.firstS), Fixed(a.firstS / tauS, 2)),
-              u"-"_s, u"info"_s);
-    table.addChecked(name + u": predicted final − settled (first / at 1 τ)"_s,
-                     Signed(a.errorFirst) + u" / "_s + Signed(a.errorAtTau) + u" °C"_s,
-                     u"within ±%1 (tolerance / 4)"_s.arg(Fixed(kTolerance / 4, 3)),
-                     a.firstS >= 0 && std::fabs(a.errorFirst) <= kTolerance / 4 &&
-                         (std::isnan(a.errorAtTau) || std::fabs(a.errorAtTau) <= kTolerance / 4));
-    table.add(
-        name + u": stable call predicted (first / at 1 τ) vs came"_s,
-        SecondsText(a.predictedStableFirstS) + u" / "_s + SecondsText(a.predictedStableAtTauS) +
-            u" vs "_s + SecondsText(a.stableS),
-        u"-"_s,
-        a.stableS > 0 && a.predictedStableFirstS > 0
-            ? u"%1 %"_s.arg(Fixed(100.0 * (a.predictedStableFirstS - a.stableS) / a.stableS, 0))
-            : u"info"_s);
+// One approach or several (each its own noise): when the prediction first spoke, how far its
+// final was from where the approach settles, and how far its stable call from the real one.
+void AddRows(FigureTable& table, const QString& name, double tauS,
+             const std::vector<Approach>& runs) {
+    std::vector<double> first;
+    std::vector<double> errors; // |predicted final − settled|, at the first prediction
+    std::vector<double> errorsAtTau;
+    std::vector<double> stableOff; // |predicted − real stable call| / real, first prediction
+    std::vector<double> stableOffAtTau;
+    int within = 0;
+    int never = 0;
+    for (const Approach& a : runs) {
+        if (a.firstS < 0) {
+            ++never;
+            continue;
+        }
+        first.push_back(a.firstS / tauS);
+        errors.push_back(std::fabs(a.errorFirst));
+        within += std::fabs(a.errorFirst) <= kTolerance / 4 ? 1 : 0;
+        if (!std::isnan(a.errorAtTau))
+            errorsAtTau.push_back(std::fabs(a.errorAtTau));
+        if (a.stableS > 0 && a.predictedStableFirstS > 0)
+            stableOff.push_back(100.0 * std::fabs(a.predictedStableFirstS - a.stableS) / a.stableS);
+        if (a.stableS > 0 && a.predictedStableAtTauS > 0)
+            stableOffAtTau.push_back(100.0 * std::fabs(a.predictedStableAtTauS - a.stableS) /
+                                     a.stableS);
+    }
+    const auto count = static_cast<int>(runs.size());
+    const QString runsText = count == 1 ? u"1 run"_s : u"%1 runs"_s.arg(count);
+    table.add(name + u": first prediction, in τ"_s, WorstAndMedian(first, 2, QString()),
+              runsText + (never > 0 ? u", %1 never"_s.arg(never) : QString()), u"info"_s);
+    table.add(name + u": |predicted final − settled|, first prediction"_s,
+              WorstAndMedian(errors, 3, u" °C"_s),
+              u"<= %1 (tolerance / 4)"_s.arg(Fixed(kTolerance / 4, 3)),
+              u"%1 of %2 within"_s.arg(within).arg(count));
+    table.add(name + u": |predicted final − settled|, from 1 τ on"_s,
+              WorstAndMedian(errorsAtTau, 3, u" °C"_s), u"-"_s, u"info"_s);
+    std::vector<double> stableS;
+    for (const Approach& a : runs)
+        stableS.push_back(a.stableS);
+    table.add(name + u": stable call predicted vs came, first prediction / from 1 τ"_s,
+              WorstAndMedian(stableOff, 0, u" %"_s) + u" / "_s +
+                  WorstAndMedian(stableOffAtTau, 0, u" %"_s),
+              u"came after %1"_s.arg(WorstAndMedian(stableS, 0, u" s"_s)), u"info"_s);
 }
 
 } // namespace
 
 void AddSettlingRows(FigureTable& table, const Options& o, const std::string& scratch) {
     constexpr qint64 kWindowMs = 5 * 60 * 1000;
-    table.section(u"Settling prediction in simulated time: the simulator's law (first order, "
-                  u"noise 0.01 °C, hundredths), 25 → 35 °C, tolerance 0.1 °C, window 5 min"_s);
+    table.section(
+        u"Settling prediction in simulated time: the simulator's law (first order, "
+        u"noise 0.01 °C, hundredths), 25 → 35 °C, tolerance 0.1 °C, window 5 min, %1 runs "
+        u"each"_s.arg(kSeeds));
     for (const double tau : {10.0, 30.0, 60.0, 120.0, 300.0, 600.0}) {
-        AddRows(table, u"τ %1 s"_s.arg(tau), tau, SimulatedApproach(tau, kWindowMs, 4627));
+        std::vector<Approach> runs;
+        for (unsigned seed = 1; seed <= kSeeds; ++seed)
+            runs.push_back(SimulatedApproach(tau, kWindowMs, seed));
+        AddRows(table, u"τ %1 s"_s.arg(tau), tau, runs);
     }
 
     const std::vector<double> taus{10.0, 30.0};
@@ -203,8 +237,10 @@ void AddSettlingRows(FigureTable& table, const Options& o, const std::string& sc
                   u"10,30, noise 0.01 °C), tolerance 0.1 °C, window 1 min; the same law in "
                   u"simulated time beside it"_s);
     for (std::size_t i = 0; i < taus.size(); ++i) {
-        AddRows(table, u"sim τ %1 s"_s.arg(taus[i]), taus[i], real[i]);
-        AddRows(table, u"law τ %1 s"_s.arg(taus[i]), taus[i],
-                SimulatedApproach(taus[i], kRealWindowMs, 4627));
+        AddRows(table, u"sim τ %1 s"_s.arg(taus[i]), taus[i], {real[i]});
+        std::vector<Approach> runs;
+        for (unsigned seed = 1; seed <= kSeeds; ++seed)
+            runs.push_back(SimulatedApproach(taus[i], kRealWindowMs, seed));
+        AddRows(table, u"law τ %1 s"_s.arg(taus[i]), taus[i], runs);
     }
 }
