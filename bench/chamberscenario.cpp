@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <deque>
 #include <malloc.h>
 
 using namespace Qt::StringLiterals;
@@ -82,13 +83,18 @@ ChamberFigures MeasureLoad(const Options& o, const std::string& scratch, int sec
 
     ChamberFigures f;
     bool measuring = false;
-    std::int64_t sentNs = 0;
+    // The poller starts the next poll from its own slot on finished(), before this one runs:
+    // the send times queue up, one per exchange.
+    std::deque<std::int64_t> sentNs;
     QObject::connect(&link, &SensorLink::frameSent, &session,
-                     [&](const QByteArray&) { sentNs = MonotonicNs(); });
+                     [&](const QByteArray&) { sentNs.push_back(MonotonicNs()); });
     QObject::connect(&link, &ExchangeLine::finished, &session, [&](const ExchangeResult& result) {
+        const std::int64_t sent = sentNs.empty() ? MonotonicNs() : sentNs.front();
+        if (!sentNs.empty())
+            sentNs.pop_front();
         if (!measuring || result.verdict.outcome == Outcome::Cancelled)
             return;
-        const double ms = static_cast<double>(MonotonicNs() - sentNs) / 1e6;
+        const double ms = static_cast<double>(MonotonicNs() - sent) / 1e6;
         const auto address = static_cast<std::uint8_t>(result.request.bytes.at(0));
         (dead && address == *dead ? f.deadPollMs : f.livePollMs).push_back(ms);
         if (result.verdict.outcome != Outcome::Ok)

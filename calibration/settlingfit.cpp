@@ -14,6 +14,10 @@ constexpr int kMaxPoints = 120;
 constexpr int kGridSteps = 80;
 constexpr int kRefineSteps = 30;
 constexpr double kShortestTauS = 0.25;
+// The steps in ln τ of the walk to the edges of the τ that fit about as well: 1 % apart near
+// the best, growing, so a wide band (a young curve) costs a few dozen fits, not hundreds.
+constexpr double kEdgeStep = 0.01;
+constexpr double kEdgeGrowth = 1.15;
 // The sensor reports hundredths: even a perfect curve scatters by the rounding.
 constexpr double kResolution = 0.01;
 // Time constants whose fit is worse by less than this many times the readings' variance fit
@@ -184,13 +188,25 @@ StretchFit FitStretch(std::vector<Sample> stretch) {
 
     result.flat = ConstantSse(points) <= threshold;
     result.finalLow = result.finalHigh = result.best.finalValue;
-    for (const CurveFit& f : tried) {
-        if (f.sse > threshold)
-            continue;
-        result.finalLow = std::min(result.finalLow, f.finalValue);
-        result.finalHigh = std::max(result.finalHigh, f.finalValue);
+    // Walk out from the best τ in fine steps to where the fit becomes clearly worse on each
+    // side: the grid alone is too coarse to find the edges of a narrow band.
+    result.bounded = true;
+    for (const double direction : {-1.0, 1.0}) {
+        double stride = kEdgeStep;
+        for (double at = std::log(result.best.tau) + direction * stride;;
+             at += direction * stride) {
+            if (at < low || at > high) {
+                result.bounded = result.bounded && direction < 0;
+                break;
+            }
+            const CurveFit f = FitAt(points, std::exp(at));
+            if (f.sse > threshold)
+                break;
+            result.finalLow = std::min(result.finalLow, f.finalValue);
+            result.finalHigh = std::max(result.finalHigh, f.finalValue);
+            stride *= kEdgeGrowth;
+        }
     }
-    result.bounded = tried[kGridSteps - 1].sse > threshold;
     return result;
 }
 
