@@ -14,9 +14,10 @@ constexpr int kMaxPoints = 120;
 constexpr int kGridSteps = 80;
 constexpr int kRefineSteps = 30;
 constexpr double kShortestTauS = 0.25;
-// The steps in ln τ of the walk to the edges of the τ that fit about as well: 1 % apart near
-// the best, growing, so a wide band (a young curve) costs a few dozen fits, not hundreds.
-constexpr double kEdgeStep = 0.01;
+// The steps in ln τ of the walk to the edges of the τ that fit about as well: 0.1 % apart near
+// the best (a curve with little noise pins τ to within a percent, and final still moves by
+// hundredths across that), growing, so a wide band costs some fifty fits, not thousands.
+constexpr double kEdgeStep = 0.001;
 constexpr double kEdgeGrowth = 1.15;
 // The sensor reports hundredths: even a perfect curve scatters by the rounding.
 constexpr double kResolution = 0.01;
