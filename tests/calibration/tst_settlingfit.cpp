@@ -79,6 +79,8 @@ private slots:
     void approaches();
     void predictsTheStableCall_data();
     void predictsTheStableCall();
+    void firstPredictionsAcrossNoise_data();
+    void firstPredictionsAcrossNoise();
 };
 
 void TestSettlingFit::approaches_data() {
@@ -169,6 +171,45 @@ void TestSettlingFit::predictsTheStableCall() {
              qPrintable(QStringLiteral("predicted %1 s, came at %2 s")
                             .arg(*p.stableAtMs / 1000)
                             .arg(real / 1000)));
+}
+
+void TestSettlingFit::firstPredictionsAcrossNoise_data() {
+    QTest::addColumn<double>("tauS");
+    QTest::newRow("τ 30 s") << 30.0;
+    QTest::newRow("τ 2 min") << 120.0;
+    QTest::newRow("τ 10 min") << 600.0;
+}
+
+// The first prediction the readings carry, refitted every 5 s as the watch does, over twenty
+// approaches each with noise of its own: its final lies within its own uncertainty nearly
+// always, and never beyond half the tolerance. A fit that claims more than the readings give
+// (a band of time constants found too narrow) speaks earlier and misses by more.
+void TestSettlingFit::firstPredictionsAcrossNoise() {
+    QFETCH(double, tauS);
+    const StabilityCriteria criteria = Criteria(0.1);
+    const Curve curve{25, 35, tauS, 0, 0.01, 0};
+    int within = 0;
+    constexpr int kRuns = 20;
+    for (quint32 seed = 1; seed <= kRuns; ++seed) {
+        const QList<Sample> all = curve.readings(static_cast<int>(4 * tauS), seed);
+        std::optional<SettlingPrediction> first;
+        for (qsizetype n = 10; n <= all.size() && !first; n += 5) {
+            const SettlingPrediction p =
+                PredictSettling(all.first(n), all.at(n - 1).atMs, criteria);
+            if (p.good())
+                first = p;
+        }
+        QVERIFY2(first, qPrintable(QStringLiteral("seed %1 never predicted").arg(seed)));
+        const double error = std::fabs(first->finalValue - curve.to);
+        QVERIFY2(error <= 0.05, qPrintable(QStringLiteral("seed %1: final %2 ± %3")
+                                               .arg(seed)
+                                               .arg(first->finalValue, 0, 'f', 3)
+                                               .arg(first->uncertainty, 0, 'f', 3)));
+        within += error <= first->uncertainty + 0.005 ? 1 : 0;
+    }
+    QVERIFY2(
+        within >= kRuns - 3,
+        qPrintable(QStringLiteral("%1 of %2 within their uncertainty").arg(within).arg(kRuns)));
 }
 
 QTEST_APPLESS_MAIN(TestSettlingFit)
