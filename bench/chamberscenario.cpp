@@ -10,6 +10,7 @@
 #include "sensorlink/sensorlink.h"
 
 #include <QEventLoop>
+#include <QFile>
 #include <QMap>
 #include <QTimer>
 
@@ -34,6 +35,7 @@ struct ChamberFigures {
     double floorMs = 0;          // the line time of one full round's polls
     double ptyFloorMs = 0;       // what the simulated line itself cannot beat (see below)
     QMap<QString, int> outcomes; // of the polls that were not clean
+    int heldTogether = 0;        // bursts of several requests the simulator read at once
     // Each exchange from its request handed to the port to its end: the dead address's, and
     // every other one's.
     std::vector<double> deadPollMs;
@@ -98,9 +100,7 @@ ChamberFigures MeasureLoad(const Options& o, const std::string& scratch, int sec
         const auto address = static_cast<std::uint8_t>(result.request.bytes.at(0));
         (dead && address == *dead ? f.deadPollMs : f.livePollMs).push_back(ms);
         if (result.verdict.outcome != Outcome::Ok)
-            ++f.outcomes[OutcomeText(result.verdict.outcome, result.verdict.exceptionCode) +
-                         u" at "_s +
-                         QString::number(static_cast<quint8>(result.request.bytes.at(0)))];
+            ++f.outcomes[OutcomeText(result.verdict.outcome, result.verdict.exceptionCode)];
     });
     QObject::connect(&session, &ChamberWatch::roundDone, &session, [&] {
         if (!measuring)
@@ -147,6 +147,16 @@ ChamberFigures MeasureLoad(const Options& o, const std::string& scratch, int sec
         static_cast<double>(samples) * static_cast<double>(sizeof(Sample)) / (1024.0 * 1024.0);
     link.close();
     sensor.stop();
+    // Requests the simulator read in one go: it was not scheduled within a request's line
+    // time, so its replies came late and ran into the next polls.
+    QFile simLog(QString::fromStdString(log));
+    if (simLog.open(QIODevice::ReadOnly)) {
+        while (!simLog.atEnd()) {
+            const QByteArray line = simLog.readLine().trimmed();
+            if (line.startsWith("rx ") && line.count(' ') > 8)
+                ++f.heldTogether;
+        }
+    }
     return f;
 }
 
