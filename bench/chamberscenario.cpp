@@ -182,6 +182,8 @@ int RunChamber(const Options& o, const std::string& scratch) {
                      live.answered == live.polls && live.answeringAsExpected);
     for (auto it = live.outcomes.cbegin(); it != live.outcomes.cend(); ++it)
         table.add(u"  not clean: "_s + it.key(), QString::number(it.value()), QString(), u"info"_s);
+    table.add(u"  the simulator read several requests at once (scheduled late)"_s,
+              u"%1 time(s)"_s.arg(live.heldTogether), u"0 on an idle host"_s, u"info"_s);
     table.add(u"round time, median"_s, Ms(round.median),
               u"floor %1 (line time of 32 polls)"_s.arg(Ms(live.floorMs)),
               u"%1x"_s.arg(Fixed(round.median / live.floorMs, 2)));
