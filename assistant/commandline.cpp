@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kCommands = {"find", "log", "help"};
+constexpr std::array<std::string_view, 4> kCommands = {"find", "log", "history", "help"};
 
 const QCommandLineOption kPortOption(QStringLiteral("port"),
                                      QStringLiteral("COMn or a device path"),
@@ -175,6 +175,48 @@ ParsedCommand ParseLog(const QStringList& arguments) {
     return command;
 }
 
+ParsedCommand ParseHistory(const QStringList& arguments) {
+    QCommandLineParser parser;
+    const QCommandLineOption tag(QStringLiteral("tag"), QStringLiteral("one sensor's tag"),
+                                 QStringLiteral("T"));
+    const QCommandLineOption csv(QStringLiteral("csv"), QStringLiteral("CSV for scripts"));
+    const QCommandLineOption database(QStringLiteral("database"),
+                                      QStringLiteral("the history file"), QStringLiteral("FILE"));
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("calibration interval"),
+                                      QStringLiteral("MONTHS"));
+    parser.addOptions({tag, csv, database, interval});
+    QString error;
+    if (!Parse(parser, arguments, error))
+        return Error(error);
+    for (const auto* single : {&tag, &database, &interval})
+        if (parser.values(*single).size() > 1)
+            return Error(
+                QStringLiteral("--%1 given more than once").arg(single->names().constFirst()));
+    ParsedCommand command;
+    command.kind = ParsedCommand::Kind::History;
+    HistoryArguments& history = command.history;
+    if (parser.isSet(tag)) {
+        history.tag = parser.value(tag);
+        if (history.tag.isEmpty())
+            return Error(QStringLiteral("--tag needs a tag"));
+    }
+    if (parser.isSet(database)) {
+        history.database = parser.value(database);
+        if (history.database.isEmpty())
+            return Error(QStringLiteral("--database needs a file name"));
+    }
+    if (parser.isSet(interval)) {
+        const auto months = WholeNumber(parser.value(interval), 1, 120);
+        if (!months)
+            return Error(QStringLiteral("--interval takes 1 to 120 (months), not %1")
+                             .arg(parser.value(interval)));
+        history.intervalMonths = *months;
+    }
+    history.csv = parser.isSet(csv);
+    return command;
+}
+
 // Optimal string alignment distance: a letter left out, added, changed or two swapped each
 // count one, so "lgo", "fnd" and "hepl" are each one away from a command.
 qsizetype TypingDistance(const QString& a, const QString& b) {
@@ -243,6 +285,8 @@ ParsedCommand ParseCommandLine(const QStringList& arguments) {
         return ParseFind(arguments);
     if (subcommand == QLatin1String("log"))
         return ParseLog(arguments);
+    if (subcommand == QLatin1String("history"))
+        return ParseHistory(arguments);
     if (subcommand == QLatin1String("help") || subcommand == QLatin1String("--help") ||
         subcommand == QLatin1String("-h")) {
         ParsedCommand command;
@@ -298,6 +342,14 @@ QString UsageText() {
                "      at least one reading succeeded; 1 when the log could not start, the port\n"
                "      vanished or a row could not be written; 3 when no reading succeeded during\n"
                "      the whole log.\n"
+               "  kv4627s-assistant history [--tag T] [--csv] [--database FILE]\n"
+               "                            [--interval MONTHS]\n"
+               "      Lists the calibrations in the history by sensor tag, overdue sensors\n"
+               "      first: as found, as left, verdict, drift per year, next due date after\n"
+               "      the calibration interval (default 12 months, 1 to 120). --csv prints\n"
+               "      CSV, one row per run and quantity. --database reads another history\n"
+               "      file than the assistant's own. Exit status 0, also for an empty\n"
+               "      history; 1 when the history cannot be read.\n"
                "RATE is %1. --extra-wait lengthens every reply timeout,\n"
                "for gateways and radio links. Exit status 2 on a usage error.\n"
                "Without a command, or with only Qt's window options (-style fusion, -reverse,\n"

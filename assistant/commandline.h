@@ -9,7 +9,8 @@
 // The exit statuses of the command line.
 namespace ExitStatus {
 inline constexpr int kOk = 0;
-inline constexpr int kFailed = 1; // find: no sensor; log: could not start, port gone, row lost
+inline constexpr int kFailed = 1; // find: no sensor; log: could not start, port gone, row lost;
+                                  // history: the history file cannot be read
 inline constexpr int kUsage = 2;
 inline constexpr int kNoReading = 3; // log: not one reading succeeded during the whole log
 } // namespace ExitStatus
@@ -36,11 +37,19 @@ struct LogArguments {
     std::chrono::milliseconds extraWait{0};
 };
 
+struct HistoryArguments {
+    QString tag; // empty: every sensor
+    bool csv = false;
+    QString database; // empty: the assistant's own history
+    int intervalMonths = 12;
+};
+
 struct ParsedCommand {
-    enum class Kind { Find, Log, Help, Error };
+    enum class Kind { Find, Log, History, Help, Error };
     Kind kind = Kind::Error;
     FindArguments find;
     LogArguments log;
+    HistoryArguments history;
     QString error; // for Kind::Error: what is wrong, one line
 };
 

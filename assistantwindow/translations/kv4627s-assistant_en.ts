@@ -33,6 +33,121 @@
     </message>
 </context>
 <context>
+    <name>BatchSummary</name>
+    <message>
+        <source>已校准</source>
+        <translation>Calibrated</translation>
+    </message>
+    <message>
+        <source>须单独校准</source>
+        <translation>Calibrate alone</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>No reply</translation>
+    </message>
+    <message>
+        <source>未校准</source>
+        <translation>Not calibrated</translation>
+    </message>
+    <message>
+        <source>批次：%1</source>
+        <translation>Batch: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>批次校准汇总</source>
+        <translation>Batch calibration summary</translation>
+    </message>
+    <message>
+        <source>批次</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>实验室</source>
+        <translation>Laboratory</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>校准日期</source>
+        <translation>Calibrated</translation>
+    </message>
+    <message>
+        <source>签发日期</source>
+        <translation>Issued</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>判定规则</source>
+        <translation>Decision rule</translation>
+    </message>
+    <message>
+        <source>简单接受</source>
+        <translation>Simple acceptance</translation>
+    </message>
+    <message>
+        <source>保护带</source>
+        <translation>Guard-banded</translation>
+    </message>
+    <message>
+        <source>传感器</source>
+        <translation>Sensors</translation>
+    </message>
+    <message>
+        <source>证书编号</source>
+        <translation>Certificate</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>U (k = 2)</source>
+        <translation>U (k = 2)</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>批次校准汇总 %1</source>
+        <translation>Batch calibration summary %1</translation>
+    </message>
+</context>
+<context>
     <name>CalibratePage</name>
     <message>
         <source>稳定后校准</source>
@@ -414,6 +529,317 @@ Calibrate now anyway?</translation>
     <message>
         <source>校准前、校准后的读数为稳定窗口内的平均值。每次写入之后都读回传感器中的修正值（“传感器中现为”；“--”：未能读回）。</source>
         <translation>As-found and as-left values are means over the stability window. After every write the offset in the sensor is read back (&quot;Now in the sensor&quot;; &quot;--&quot;: could not be read back).</translation>
+    </message>
+</context>
+<context>
+    <name>Certificate</name>
+    <message>
+        <source>合格</source>
+        <translation>Pass</translation>
+    </message>
+    <message>
+        <source>不合格</source>
+        <translation>Fail</translation>
+    </message>
+    <message>
+        <source>未校准：传感器不接受在其自身地址上的写入，须单独接在线路上校准</source>
+        <translation>Not calibrated: the sensor does not take a write at its own address; calibrate it alone on the line</translation>
+    </message>
+    <message>
+        <source>未校准：传感器在校准前停止应答</source>
+        <translation>Not calibrated: the sensor stopped answering before its calibration</translation>
+    </message>
+    <message>
+        <source>未校准：本批次在轮到该传感器之前结束</source>
+        <translation>Not calibrated: the batch ended before this sensor&apos;s turn</translation>
+    </message>
+    <message>
+        <source>未判定</source>
+        <translation>Not judged</translation>
+    </message>
+    <message>
+        <source>判定规则：简单接受。校准后的误差（校准后读数 − 参考值）的绝对值不大于容差即为合格；测量不确定度已给出，但不计入判定。</source>
+        <translation>Decision rule: simple acceptance. The sensor passes when the magnitude of its error as left (as-left reading − reference) is within the tolerance; the measurement uncertainty is stated but not taken into the decision.</translation>
+    </message>
+    <message>
+        <source>判定规则：保护带。校准后的误差的绝对值加上其扩展不确定度 U （k = 2）不大于容差才为合格。</source>
+        <translation>Decision rule: guard-banded. The sensor passes only when the magnitude of its error as left plus its expanded uncertainty U (k = 2) is within the tolerance.</translation>
+    </message>
+    <message>
+        <source>校准证书</source>
+        <translation>Calibration certificate</translation>
+    </message>
+    <message>
+        <source>证书编号：%1</source>
+        <translation>Certificate no.: %1</translation>
+    </message>
+    <message>
+        <source>第 %1 页，共 %2 页</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+    <message>
+        <source>1  校准实验室与客户</source>
+        <translation>1  Calibration laboratory and customer</translation>
+    </message>
+    <message>
+        <source>实验室</source>
+        <translation>Laboratory</translation>
+    </message>
+    <message>
+        <source>实验室地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>2  校准对象</source>
+        <translation>2  Item calibrated</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>温湿度传感器</source>
+        <translation>Temperature and humidity sensor</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>型号</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>Modbus 地址</source>
+        <translation>Modbus address</translation>
+    </message>
+    <message>
+        <source>线路</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>3  校准方法</source>
+        <translation>3  Method</translation>
+    </message>
+    <message>
+        <source>比较法：传感器与参考仪器一同置于温湿度箱中，在同一段时间内比对。所有传感器在同一稳定窗口内的平均值为校准前读数。修正值 = 原修正值 +（参考值 − 校准前读数），保留两位小数，以功能码 06 写入传感器自身的地址，并读回确认。写入后重新稳定，再取稳定窗口内的平均值为校准后读数。稳定判据：整个窗口内读数的极差不超过容差，且最小二乘趋势（斜率乘以窗口长度）不超过容差的一半，期间传感器没有长时间失去应答。</source>
+        <translation>Comparison: the sensors and the reference instrument are placed together in a climatic chamber and compared over the same minutes. The as-found reading is the mean over one stability window shared by all sensors. The new offset = offset before + (reference − as found), to two decimals, is written with function 06 to the sensor&apos;s own address and read back. After the write the sensors settle again, and the mean over a new stability window is the as-left reading. Stability criterion: over the whole window the spread of the readings stays within the tolerance, the least-squares trend (its slope times the window&apos;s length) within half the tolerance, and the sensor never falls silent for long.</translation>
+    </message>
+    <message>
+        <source>4  日期与环境条件</source>
+        <translation>4  Dates and conditions</translation>
+    </message>
+    <message>
+        <source>校准日期</source>
+        <translation>Calibrated</translation>
+    </message>
+    <message>
+        <source>签发日期</source>
+        <translation>Issued</translation>
+    </message>
+    <message>
+        <source>室内温度</source>
+        <translation>Room temperature</translation>
+    </message>
+    <message>
+        <source>室内湿度</source>
+        <translation>Room humidity</translation>
+    </message>
+    <message>
+        <source>环境数据来源</source>
+        <translation>Conditions from</translation>
+    </message>
+    <message>
+        <source>手动输入</source>
+        <translation>Entered by the technician</translation>
+    </message>
+    <message>
+        <source>传感器 %1 的读数</source>
+        <translation>Readings of sensor %1</translation>
+    </message>
+    <message>
+        <source>温湿度箱均匀性</source>
+        <translation>Chamber uniformity</translation>
+    </message>
+    <message>
+        <source>5  参考仪器与溯源</source>
+        <translation>5  Reference instrument and traceability</translation>
+    </message>
+    <message>
+        <source>序列号</source>
+        <translation>Serial number</translation>
+    </message>
+    <message>
+        <source>校准证书编号</source>
+        <translation>Certificate no.</translation>
+    </message>
+    <message>
+        <source>校准有效期至</source>
+        <translation>Calibration valid until</translation>
+    </message>
+    <message>
+        <source>扩展不确定度 (k = 2)</source>
+        <translation>Expanded uncertainty (k = 2)</translation>
+    </message>
+    <message>
+        <source>本次校准的结果通过上述参考仪器及其校准证书溯源至国家或国际计量标准；校准时参考仪器在其有效期内。</source>
+        <translation>The results are traceable to national or international measurement standards through the reference instrument above and its certificate; the reference was within its calibration period when used.</translation>
+    </message>
+    <message>
+        <source>6  校准结果</source>
+        <translation>6  Results</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>误差</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>容差 ±</source>
+        <translation>Tol. ±</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>误差 = 读数 − 参考值。U：扩展不确定度，包含因子 k = 2（约 95 % 置信概率），由下表各分量（标准不确定度）按方和根合成后乘以 2。</source>
+        <translation>Error = reading − reference. U: expanded uncertainty with coverage factor k = 2 (about 95 % coverage), twice the root-sum-square of the standard uncertainties below.</translation>
+    </message>
+    <message>
+        <source>不确定度分量</source>
+        <translation>Uncertainty budget</translation>
+    </message>
+    <message>
+        <source>阶段</source>
+        <translation>Stage</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>分辨力</source>
+        <translation>Resolution</translation>
+    </message>
+    <message>
+        <source>稳定性</source>
+        <translation>Stability</translation>
+    </message>
+    <message>
+        <source>均匀性</source>
+        <translation>Uniformity</translation>
+    </message>
+    <message>
+        <source>U (k = 2)</source>
+        <translation>U (k = 2)</translation>
+    </message>
+    <message>
+        <source>参考仪器：其扩展不确定度的一半；分辨力：0.01 的矩形分布；稳定性：稳定窗口内读数极差的矩形分布；均匀性：温湿度箱均匀性的矩形分布。</source>
+        <translation>Reference: half its expanded uncertainty; resolution: the 0.01 step, rectangular; stability: the spread over the stability window, rectangular; uniformity: the chamber&apos;s uniformity, rectangular.</translation>
+    </message>
+    <message>
+        <source>写入的修正值</source>
+        <translation>Offsets written</translation>
+    </message>
+    <message>
+        <source>原修正值</source>
+        <translation>Before</translation>
+    </message>
+    <message>
+        <source>拟写入</source>
+        <translation>Meant</translation>
+    </message>
+    <message>
+        <source>读回</source>
+        <translation>Read back</translation>
+    </message>
+    <message>
+        <source>写入结果</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Decision</translation>
+    </message>
+    <message>
+        <source>结论：%1</source>
+        <translation>Verdict: %1</translation>
+    </message>
+    <message>
+        <source>7  稳定过程</source>
+        <translation>7  Settling</translation>
+    </message>
+    <message>
+        <source>校准前窗口</source>
+        <translation>As-found window</translation>
+    </message>
+    <message>
+        <source>校准后窗口</source>
+        <translation>As-left window</translation>
+    </message>
+    <message>
+        <source>分钟（自本批次开始）</source>
+        <translation>minutes since the batch began</translation>
+    </message>
+    <message>
+        <source>无记录的读数</source>
+        <translation>No readings recorded</translation>
+    </message>
+    <message>
+        <source>8  签署</source>
+        <translation>8  Signatures</translation>
+    </message>
+    <message>
+        <source>校准人</source>
+        <translation>Calibrated by</translation>
+    </message>
+    <message>
+        <source>签名：__________________  日期：__________</source>
+        <translation>Signature: ________________  Date: __________</translation>
+    </message>
+    <message>
+        <source>批准人</source>
+        <translation>Approved by</translation>
+    </message>
+    <message>
+        <source>本证书的结果仅对所校准的物品有效。未经实验室书面批准，不得部分复制本证书。</source>
+        <translation>The results relate only to the item calibrated. This certificate shall not be reproduced except in full without the written approval of the laboratory.</translation>
+    </message>
+    <message>
+        <source>校准证书 %1</source>
+        <translation>Calibration certificate %1</translation>
+    </message>
+    <message>
+        <source>温度 (°C)</source>
+        <translation>Temperature (°C)</translation>
+    </message>
+    <message>
+        <source>湿度 (%RH)</source>
+        <translation>Humidity (%RH)</translation>
+    </message>
+    <message>
+        <source>读数</source>
+        <translation>Reading</translation>
     </message>
 </context>
 <context>

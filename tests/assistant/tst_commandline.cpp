@@ -38,6 +38,12 @@ QString Summary(const ParsedCommand& c) {
             .arg(c.log.duration ? QString::number(c.log.duration->count()) : QStringLiteral("-"))
             .arg(c.log.out)
             .arg(c.log.overwrite);
+    case ParsedCommand::Kind::History:
+        return QStringLiteral("history tag=%1 csv=%2 database=%3 interval=%4")
+            .arg(c.history.tag)
+            .arg(c.history.csv)
+            .arg(c.history.database)
+            .arg(c.history.intervalMonths);
     case ParsedCommand::Kind::Help:
         return QStringLiteral("help");
     case ParsedCommand::Kind::Error:
@@ -118,6 +124,22 @@ void TestCommandLine::parse_data() {
         "error: --duration takes 0.001 to 315360000 seconds (ten years), not nan");
     row("two ports for one log", "log --port COM1 --port COM2 --baud 4800 --address 7 --out a",
         "error: --port given more than once");
+
+    row("history alone: every tag, a table, the own file, 12 months", "history",
+        "history tag= csv=0 database= interval=12");
+    row("history with everything", "history --tag T-07 --csv --database h.sqlite --interval 6",
+        "history tag=T-07 csv=1 database=h.sqlite interval=6");
+    row("history interval 0", "history --interval 0",
+        "error: --interval takes 1 to 120 (months), not 0");
+    row("history interval of eleven years", "history --interval 121",
+        "error: --interval takes 1 to 120 (months), not 121");
+    row("history interval in days", "history --interval 30d",
+        "error: --interval takes 1 to 120 (months), not 30d");
+    row("history with two tags", "history --tag A --tag B", "error: --tag given more than once");
+    row("history without the tag's value", "history --tag", "error: Missing value after '--tag'.");
+    row("history with a stray word", "history T-07", "error: unexpected argument: T-07");
+    row("history with a letter left out", "histry",
+        "error: unknown command: histry (did you mean history?)");
 
     row("help", "--help", "help");
     row("no such command", "calibrate", "error: unknown command: calibrate");

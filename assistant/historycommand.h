@@ -1,0 +1,6 @@
+#pragma once
+
+#include "assistant/commandline.h"
+
+// Prints the calibration history; returns the exit status.
+int RunHistory(const HistoryArguments& arguments);
