@@ -24,6 +24,7 @@ std::string SiblingPath(const std::string& relative) {
 Options ParseOptions(int argc, char* argv[]) {
     Options o;
     bool watchSecondsGiven = false;
+    bool minutesGiven = false;
     o.sim = SiblingPath("../sim/kv4627s-sim");
     o.probe = SiblingPath("kv-startup-probe");
     o.floor = SiblingPath("kv-floor-window");
@@ -47,12 +48,15 @@ Options ParseOptions(int argc, char* argv[]) {
             o.assistantOnly = true;
         else if (arg == "--watch-soak")
             o.watchSoak = true;
+        else if (arg == "--chamber")
+            o.chamber = true;
         else if (arg == "--watch-seconds") {
             number(o.watchSeconds, 30, 24 * 3600);
             watchSecondsGiven = true;
-        } else if (arg == "--minutes")
+        } else if (arg == "--minutes") {
             number(o.minutes, 1, 24 * 60);
-        else if (arg == "--seconds")
+            minutesGiven = true;
+        } else if (arg == "--seconds")
             number(o.seconds, 1, 3600);
         else if (arg == "--sim" && i + 1 < argc)
             o.sim = argv[++i];
@@ -74,6 +78,7 @@ Options ParseOptions(int argc, char* argv[]) {
                 u"       kv-bench --soak [--minutes M] [--sim-option ARG]...\n"
                 u"       kv-bench --assistant [--watch-seconds W]\n"
                 u"       kv-bench --watch-soak [--minutes M]\n"
+                u"       kv-bench --chamber [--seconds S | --minutes M]\n"
                 u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
                 u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
                 u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
@@ -91,13 +96,22 @@ Options ParseOptions(int argc, char* argv[]) {
                 u"--sim-option passes ARG to the simulator, e.g. --no-pacing to see what the\n"
                 u"byte-by-byte arrival of a paced reply costs.\n"
                 u"--assistant prints only the assistant's rows; --watch-soak runs only its Watch,\n"
-                u"for M minutes (default 10)."_s);
+                u"for M minutes (default 10).\n"
+                u"--chamber prints only the watch on a chamber-load: 32 simulated sensors at\n"
+                u"9600 polled once a second for S seconds (default 60; --minutes M for M\n"
+                u"minutes), then a dead sensor among them, then the settling prediction over\n"
+                u"time constants of 10 s to 10 min (in simulated time, and on the simulator\n"
+                u"itself for 10 s and 30 s): about 7 minutes at the default."_s);
             std::exit(0);
         } else
             fail(QString::fromStdString("unknown option '" + arg + "' (try --help)"));
     }
     if (::access(o.sim.c_str(), X_OK) != 0)
         fail(u"no simulator at "_s + QString::fromStdString(o.sim));
+    if (o.chamber) {
+        o.chamberMinutes = minutesGiven ? o.minutes : 0;
+        return o;
+    }
     if (!o.soak && ::access(o.assistant.c_str(), X_OK) != 0)
         fail(u"no assistant at "_s + QString::fromStdString(o.assistant));
     if (!o.soak && ::access(o.assistantWatch.c_str(), X_OK) != 0)

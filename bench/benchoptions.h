@@ -8,6 +8,8 @@ struct Options {
     bool pollingRows = false;   // a child that measures the polling rows on its Qt platform
     bool assistantOnly = false; // only the assistant's sections: Find, the sweep, Watch
     bool watchSoak = false;     // only the assistant's Watch, for o.minutes
+    bool chamber = false;       // only the watch on a chamber-load and the settling prediction
+    int chamberMinutes = 0;     // --chamber --minutes M: the load watched for M minutes
     int watchSeconds = 120;     // the assistant's Watch in the full table
     int minutes = 10;
     int seconds = 60; // each polling row

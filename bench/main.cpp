@@ -6,6 +6,7 @@
 //   kv-bench [--seconds S] [--sim PATH] [--probe PATH]   the full table
 //   kv-bench --soak [--minutes M]                         long cyclic polling, memory per minute
 //   kv-bench --assistant | --watch-soak [--minutes M]     the calibration assistant's rows only
+//   kv-bench --chamber [--seconds S | --minutes M]        the watch on a chamber-load only
 //   --sim-option ARG                                      passed on to the simulator
 //
 // Where things are: fullrun.cpp (the table and the order of its scenarios), pollingmatrix.h
@@ -16,10 +17,12 @@
 // callgrind), startupscenario.cpp, mbpollscenario.cpp, soakscenario.cpp, toolbench.cpp (the
 // window under test), sensorprocess.cpp (the simulator as a child), benchoptions.cpp (the
 // command line); assistantsections.cpp (the assistant's Find, sweep and Watch: findscenario,
-// sweepscenario, watchscenario, with kv-assistant-watch driving its window).
+// sweepscenario, watchscenario, with kv-assistant-watch driving its window); chamberscenario.cpp
+// and settlingscenario.cpp (32 sensors watched round by round, the settling prediction).
 
 #include "bench/assistantsections.h"
 #include "bench/benchoptions.h"
+#include "bench/chamberscenario.h"
 #include "bench/childprocess.h"
 #include "bench/console.h"
 #include "bench/fullrun.h"
@@ -60,6 +63,8 @@ int main(int argc, char* argv[]) {
         return RunPollingRows(o, o.logDir.empty() ? scratch.path() : o.logDir);
     if (o.countPolls > 0)
         return RunPollCount(o, scratch.path());
+    if (o.chamber)
+        return RunChamber(o, scratch.path());
     if (o.assistantOnly || o.watchSoak)
         return RunAssistant(o, scratch.path());
     return o.soak ? RunSoak(o, scratch.path()) : RunFull(o, scratch.path());

@@ -6,10 +6,21 @@
 #include "sim/words.h"
 
 #include <cerrno>
+#include <cstdio>
 
 #include <unistd.h>
 
 namespace sim {
+
+namespace {
+
+std::string number(const char* format, double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+} // namespace
 
 void Simulator::readCommands() {
     char buffer[1024];
@@ -161,6 +172,13 @@ void Simulator::statusCommand(std::vector<std::string> words) {
         text += " address " + std::to_string(sensor->address()) + " registers";
         for (int i = 0; i < Sensor::kRegisterCount; ++i)
             text += ' ' + std::to_string(sensor->registerValue(i, seconds));
+        // The spread a batch was given, where there is any, so a run can be checked against it.
+        if (sensor->biasTemperature() != 0)
+            text += " bias-temp " + number("%.2f", sensor->biasTemperature());
+        if (sensor->biasHumidity() != 0)
+            text += " bias-hum " + number("%.2f", sensor->biasHumidity());
+        if (sensor->settling() != 0)
+            text += " tau " + number("%g", sensor->settling());
     }
     text += " fault " + m_fault.describe();
     say(text);

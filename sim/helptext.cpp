@@ -29,7 +29,12 @@ Options:
   --temp C          raw temperature in degrees Celsius (default 25.00)
   --hum P           raw relative humidity in percent (default 60.00)
   --tau S           time constant in seconds with which "set temp" and "set hum" move the
-                    true value toward the new one (default 0: at once)
+                    true value toward the new one (default 0: at once); one per sensor with
+                    several addresses (--address 3,7 --tau 20,60), one value for all
+  --bias-temp B     what the sensor's element reads above the true temperature, in degrees
+                    Celsius (-50..50, default 0): the error a calibration corrects; one per
+                    sensor with several addresses (--bias-temp 0.3,-0.2), one value for all
+  --bias-hum B      the same for relative humidity, in percent (-50..50, default 0)
   --noise-temp SD   gaussian measurement noise, standard deviation in degrees Celsius
   --noise-hum SD    the same for relative humidity, in percent (both default 0)
   --turnaround MS   pause between the end of a request and the reply (default 2 ms); one per
@@ -60,10 +65,12 @@ values get a Modbus exception reply; other function codes with a known frame len
 exception 01; requests for other addresses and broadcasts get no reply.
 
 Readings: the sensor measures once a second. Each reading is the true value as it stands at
-the start of that second, plus the slow wander unless --steady, plus that second's noise
-(--noise-temp, --noise-hum; each sensor its own), plus the offset. The true value starts at
+the start of that second, plus the sensor's bias (--bias-temp, --bias-hum), plus the slow
+wander unless --steady, plus that second's noise (--noise-temp, --noise-hum; each sensor its
+own), plus the offset. The true value starts at
 --temp and --hum; "set temp" and "set hum" move it from where it is toward the new value,
-covering 63 % of the way in --tau seconds and 99 % in 5 x --tau. For repeatable calibration
+covering 63 % of the way in --tau seconds and 99 % in 5 x --tau (each sensor with its own
+--tau). For repeatable calibration
 runs use --steady with --tau, a small noise and --seed.
 
 Replies are paced like an RS-485 line: 10 bits per byte at the baud rate the port is set to
@@ -111,7 +118,8 @@ on stdout:
                     A; keep-offsets on: offset writes are confirmed but not taken (as
                     --keep-offsets)
   status            print the address and registers 0..4 of each sensor in turn ("status at
-                    A": that sensor only)
+                    A": that sensor only), each followed by "bias-temp B", "bias-hum B" and
+                    "tau S" where they are not 0
   quit              exit
 
 Log: every received burst ("rx 01 03 ...") and every reply ("tx ...") goes to stderr.

@@ -54,15 +54,16 @@ bool parseBauds(const std::string& text, std::vector<int>& bauds) {
     return true;
 }
 
-bool parseTurnarounds(const std::string& text, std::vector<double>& turnarounds) {
+// One number, or one per sensor separated by commas, each within [min, max].
+bool parseNumbers(const std::string& text, double min, double max, std::vector<double>& numbers) {
     std::vector<double> parsed;
     for (const std::string& part : splitCommas(text)) {
-        double ms = 0;
-        if (!parseDouble(part, 0, 10000, ms))
+        double number = 0;
+        if (!parseDouble(part, min, max, number))
             return false;
-        parsed.push_back(ms);
+        parsed.push_back(number);
     }
-    turnarounds = std::move(parsed);
+    numbers = std::move(parsed);
     return true;
 }
 
@@ -74,10 +75,16 @@ std::optional<int> checkPerSensor(const Options& options) {
         return usageError("--baud gives " + std::to_string(options.bauds.size()) + " rates for " +
                           std::to_string(sensors) +
                           " sensors: give one for all, or one per address");
-    if (options.turnaroundMs.size() > 1 && options.turnaroundMs.size() != sensors)
-        return usageError("--turnaround gives " + std::to_string(options.turnaroundMs.size()) +
-                          " times for " + std::to_string(sensors) +
-                          " sensors: give one for all, or one per address");
+    const std::pair<const char*, const std::vector<double>*> lists[] = {
+        {"--turnaround", &options.turnaroundMs},
+        {"--bias-temp", &options.biasTemperature},
+        {"--bias-hum", &options.biasHumidity},
+        {"--tau", &options.tauSeconds}};
+    for (const auto& [name, list] : lists)
+        if (list->size() > 1 && list->size() != sensors)
+            return usageError(std::string(name) + " gives " + std::to_string(list->size()) +
+                              " values for " + std::to_string(sensors) +
+                              " sensors: give one for all, or one per address");
     if (options.anyRate && !options.bauds.empty())
         return usageError("--any-rate and --baud exclude each other");
     for (const std::uint8_t address : options.keepOffsets)
@@ -145,8 +152,17 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
             if (!value(text) || !parseDouble(text, 0, 100, options.humidity))
                 return usageError("--hum needs a relative humidity from 0 to 100");
         } else if (arg == "--tau") {
-            if (!value(text) || !parseDouble(text, 0, 86400, options.tauSeconds))
-                return usageError("--tau needs seconds from 0 to 86400");
+            if (!value(text) || !parseNumbers(text, 0, 86400, options.tauSeconds))
+                return usageError("--tau needs seconds from 0 to 86400, or one value per sensor "
+                                  "separated by commas (20,60)");
+        } else if (arg == "--bias-temp" || arg == "--bias-hum") {
+            const bool temp = arg == "--bias-temp";
+            if (!value(text) ||
+                !parseNumbers(text, -50, 50, temp ? options.biasTemperature : options.biasHumidity))
+                return usageError(arg + " needs " +
+                                  (temp ? "degrees Celsius" : "percent humidity") +
+                                  " from -50 to 50, or one value per sensor separated by commas "
+                                  "(0.3,-0.2)");
         } else if (arg == "--noise-temp") {
             if (!value(text) || !parseDouble(text, 0, 10, options.noiseTemperature))
                 return usageError(
@@ -156,7 +172,7 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
                 return usageError(
                     "--noise-hum needs a standard deviation in percent humidity, 0 to 20");
         } else if (arg == "--turnaround") {
-            if (!value(text) || !parseTurnarounds(text, options.turnaroundMs))
+            if (!value(text) || !parseNumbers(text, 0, 10000, options.turnaroundMs))
                 return usageError("--turnaround needs milliseconds from 0 to 10000, or one "
                                   "value per sensor separated by commas (2,30)");
         } else if (arg == "--seed") {

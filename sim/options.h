@@ -27,9 +27,13 @@ struct Options {
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;
-    double tauSeconds = 0;       // set temp/hum settle with this time constant; 0: at once
-    double noiseTemperature = 0; // standard deviations of the measurement noise, in °C
-    double noiseHumidity = 0;    // and in %RH
+    // Per sensor, or one value for all: the raw reading's bias from the chamber's true value,
+    // and the time constant with which set temp/hum settle (0: at once).
+    std::vector<double> biasTemperature{0.0};
+    std::vector<double> biasHumidity{0.0};
+    std::vector<double> tauSeconds{0.0};
+    double noiseTemperature = 0;           // standard deviations of the measurement noise, in °C
+    double noiseHumidity = 0;              // and in %RH
     std::vector<double> turnaroundMs{2.0}; // one per sensor, or one for all
     bool pacing = true;
     Delivery delivery = Delivery::Byte;

@@ -37,8 +37,9 @@ std::uint16_t Sensor::registerValue(int index, double seconds) const {
     // Readings change once a second, like the sensor's own measuring cycle.
     const double t = std::floor(seconds);
     const auto cycle = static_cast<std::int64_t>(t);
-    double temperature = m_temperature.trueValue(t) + m_temperature.noise(cycle);
-    double humidity = m_humidity.trueValue(t) + m_humidity.noise(cycle);
+    double temperature =
+        m_temperature.trueValue(t) + m_biasTemperature + m_temperature.noise(cycle);
+    double humidity = m_humidity.trueValue(t) + m_biasHumidity + m_humidity.noise(cycle);
     if (!m_steady) {
         temperature += 0.6 * wave(t, 97.0) + 0.15 * wave(t, 11.0);
         humidity += 2.5 * wave(t, 181.0, 0.7) + 0.3 * wave(t, 17.0);

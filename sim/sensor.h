@@ -28,7 +28,17 @@ public:
     void setSettling(double tauSeconds) {
         m_temperature.setTau(tauSeconds);
         m_humidity.setTau(tauSeconds);
+        m_tauSeconds = tauSeconds;
     }
+    double settling() const { return m_tauSeconds; }
+    // What this sensor's element reads above the chamber's true value, before any offset: the
+    // error a calibration finds and corrects.
+    void setBias(double celsius, double percent) {
+        m_biasTemperature = celsius;
+        m_biasHumidity = percent;
+    }
+    double biasTemperature() const { return m_biasTemperature; }
+    double biasHumidity() const { return m_biasHumidity; }
     // Standard deviations in °C and %RH; each sensor wants a seed of its own.
     void setNoise(double celsius, double percent, std::uint64_t seed) {
         m_temperature.setNoise(celsius, seed * 2);
@@ -74,6 +84,9 @@ private:
     bool m_steady = false;
     bool m_keepOffsets = false;
     double m_turnaroundMs = 2.0;
+    double m_tauSeconds = 0;
+    double m_biasTemperature = 0;
+    double m_biasHumidity = 0;
 };
 
 } // namespace sim

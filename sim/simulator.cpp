@@ -25,7 +25,6 @@ std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
         sensor.setSteady(options.steady);
         sensor.setTemperature(options.temperature);
         sensor.setHumidity(options.humidity);
-        sensor.setSettling(options.tauSeconds);
         // Each sensor its own noise, all of it repeatable under --seed.
         sensor.setNoise(options.noiseTemperature, options.noiseHumidity,
                         seed << 8 | sensors.size());
@@ -33,8 +32,12 @@ std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
                                         address) != options.keepOffsets.end());
         const std::size_t i = sensors.size();
         // One value given stands for every sensor.
-        sensor.setTurnaroundMs(options.turnaroundMs.size() == 1 ? options.turnaroundMs.front()
-                                                                : options.turnaroundMs.at(i));
+        auto own = [i](const std::vector<double>& values) {
+            return values.size() == 1 ? values.front() : values.at(i);
+        };
+        sensor.setTurnaroundMs(own(options.turnaroundMs));
+        sensor.setSettling(own(options.tauSeconds));
+        sensor.setBias(own(options.biasTemperature), own(options.biasHumidity));
         if (!options.anyRate)
             sensor.serveOnlyAt(static_cast<std::uint16_t>(options.bauds.empty() ? kFactoryBaud
                                                           : options.bauds.size() == 1

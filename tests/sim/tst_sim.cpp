@@ -184,6 +184,7 @@ private slots:
     void severalSensors();
     void writeAt250ReachesEverySensor();
     void keptOffsets();
+    void biasAndTauPerSensor();
     void ratesPerSensor_data();
     void ratesPerSensor();
     void turnaroundsPerSensor();
@@ -686,6 +687,15 @@ void TestSim::badOptions_data() {
     QTest::newRow("address 248 among others")
         << QStringList{QStringLiteral("--address"), QStringLiteral("3,248")};
     QTest::newRow("tau negative") << QStringList{QStringLiteral("--tau"), QStringLiteral("-1")};
+    QTest::newRow("tau for three sensors of two")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"), QStringLiteral("--tau"),
+                       QStringLiteral("20,60,90")};
+    QTest::newRow("bias-temp text")
+        << QStringList{QStringLiteral("--bias-temp"), QStringLiteral("0.3,x")};
+    QTest::newRow("bias-hum 60") << QStringList{QStringLiteral("--bias-hum"), QStringLiteral("60")};
+    QTest::newRow("bias-hum for three sensors of two")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--bias-hum"), QStringLiteral("1,2,3")};
     QTest::newRow("temperature noise text")
         << QStringList{QStringLiteral("--noise-temp"), QStringLiteral("x")};
     QTest::newRow("humidity noise 50")
@@ -909,6 +919,35 @@ void TestSim::keptOffsets() {
     QCOMPARE(sim.command(QStringLiteral("status")),
              QStringLiteral("ok status address 3 registers 2500 5900 0 65436 9600 address 7 "
                             "registers 2623 6000 123 0 9600 fault none"));
+}
+
+// A batch with spread: each sensor reads its own bias above the true value, the status shows
+// it, and after "set temp" the sensor without a time constant is there at once while the slow
+// one is still on its way.
+void TestSim::biasAndTauPerSensor() {
+    SimSensor sim(kSimPath);
+    QVERIFY(sim.start({QStringLiteral("--steady"), QStringLiteral("--address"),
+                       QStringLiteral("3,7"), QStringLiteral("--bias-temp"),
+                       QStringLiteral("0.3,-0.2"), QStringLiteral("--bias-hum"),
+                       QStringLiteral("1.5"), QStringLiteral("--tau"), QStringLiteral("600,0")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.port()));
+    QCOMPARE(show(transact(port, withCrc(hex("07 03 00 00 00 05")), 15)),
+             show(withCrc(hex("07 03 0A 09 B0 18 06 00 00 00 00 25 80"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2530 6150 0 0 9600 bias-temp 0.30 "
+                            "bias-hum 1.50 tau 600 address 7 registers 2480 6150 0 0 9600 "
+                            "bias-temp -0.20 bias-hum 1.50 fault none"));
+
+    QCOMPARE(sim.command(QStringLiteral("set temp 35")), QStringLiteral("ok set temp 35"));
+    QCOMPARE(show(transact(port, withCrc(hex("07 03 00 00 00 01")), 7)),
+             show(withCrc(hex("07 03 02 0D 98"))));
+    // 600 s to cover 63 %: within the test's seconds sensor 3 has gone less than a tenth of
+    // the way.
+    const QStringList words = sim.command(QStringLiteral("status at 3")).split(u' ');
+    QCOMPARE(words.value(4), QStringLiteral("registers"));
+    const int temperature = words.value(5).toInt();
+    QVERIFY2(temperature >= 2530 && temperature < 2630, qPrintable(words.value(5)));
 }
 
 void TestSim::ratesPerSensor_data() {
