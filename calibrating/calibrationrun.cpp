@@ -10,41 +10,6 @@ namespace {
 
 const Quantity kQuantities[] = {Quantity::Temperature, Quantity::Humidity};
 
-// The reason of a write's fate in the line's own words, for the record.
-QString WriteDetail(const OffsetWriteResult& result) {
-    using Held = OffsetWriteResult::Held;
-    const QString exchange =
-        result.outcome ? OutcomeText(*result.outcome, result.exceptionCode) : QString();
-    switch (result.held) {
-    case Held::BadValue:
-        return QStringLiteral("offset does not fit the register");
-    case Held::PortClosed:
-        return QStringLiteral("port not open");
-    case Held::PortBusy:
-        return QStringLiteral("port busy");
-    case Held::QueryNotClean:
-        return QStringLiteral("address query: %1").arg(exchange);
-    case Held::OtherSensor:
-        return QStringLiteral("address query answered by %1")
-            .arg(int{result.answeredBy.value_or(0)});
-    case Held::Cancelled:
-        return QStringLiteral("cancelled before the write left");
-    case Held::None:
-        break;
-    }
-    switch (result.fate) {
-    case WriteFate::SentUnconfirmed:
-        return QStringLiteral("write: %1").arg(exchange);
-    case WriteFate::ReadBackFailed:
-        return QStringLiteral("read-back: %1").arg(exchange);
-    case WriteFate::ReadBackDifferent:
-    case WriteFate::ReadBackEqual:
-    case WriteFate::NotSent:
-        break;
-    }
-    return {};
-}
-
 } // namespace
 
 CalibrationRun::CalibrationRun(ExchangeLine* line, CalibrationWatch* watch,
@@ -190,7 +155,7 @@ void CalibrationRun::onWritten(const OffsetWriteResult& result) {
     q.fate = result.fate;
     if (const std::optional<int> now = result.offsetNow())
         q.offsetNow = *now / 100.0;
-    q.writeDetail = WriteDetail(result);
+    q.writeDetail = result.detail();
     if (result.sent()) {
         m_record.written = QDateTime::currentDateTime();
         // Readings under the old offset must not count toward the next as-found or as-left.

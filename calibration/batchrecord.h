@@ -14,8 +14,8 @@
 struct ReferenceInstrument {
     QString name;
     QString serial;
-    QString certificate; // the number of its calibration certificate
-    QDate due;           // its calibration is valid up to and including this day
+    QString certificate;                 // the number of its calibration certificate
+    QDate due;                           // its calibration is valid up to and including this day
     double temperatureUncertainty = 0.0; // expanded (k = 2), °C
     double humidityUncertainty = 0.0;    // expanded (k = 2), %RH
 };
@@ -45,10 +45,10 @@ struct BatchQuantity {
 
 // What became of one sensor of the load.
 enum class BatchSensorState {
-    Calibrated,      // written at its own address, read back, settled again and judged
-    MustBeAlone,     // did not take a write at its own address: calibrate it alone on the line
-    NoReply,         // stopped answering before it could be calibrated
-    NotCalibrated,   // the run ended before this sensor's turn
+    Calibrated,    // written at its own address, read back, settled again and judged
+    MustBeAlone,   // did not take a write at its own address: calibrate it alone on the line
+    NoReply,       // stopped answering before it could be calibrated
+    NotCalibrated, // the run ended before this sensor's turn
 };
 
 // One sensor of a chamber-load, as its certificate reports it.
@@ -61,8 +61,9 @@ struct BatchSensor {
     BatchSensorState state = BatchSensorState::NotCalibrated;
     QString stateDetail; // the line's words for why it is not calibrated ("exception 2")
     QString certificateNumber;
-    // The settling as it was watched, minutes since the run's start against the value, and the
-    // stability windows used for as-found and as-left (same time base).
+    // The settling as it was watched, minutes since the first reading of the load the run saw
+    // against the value, and the stability windows used for as-found and as-left (same time
+    // base).
     QList<QPointF> temperatureTrace;
     QList<QPointF> humidityTrace;
     std::optional<std::pair<double, double>> asFoundWindow;
@@ -108,5 +109,6 @@ struct BatchRecord {
     double chamberUniformityHumidity = 0.0;    // ± %RH
     DecisionRule rule = DecisionRule::SimpleAcceptance;
     RunOutcome outcome = RunOutcome::Failed;
+    RunStop stop = RunStop::None; // why it ended before its verdict
     QList<BatchSensor> sensors;
 };

@@ -1,5 +1,6 @@
 #include "sensorlink/linkrequest.h"
 
+#include "codec/crc16.h"
 #include "codec/registerread.h"
 #include "codec/replycheck.h"
 #include "codec/requests.h"
@@ -70,6 +71,20 @@ std::optional<LinkRequest> OffsetWriteRequest(Quantity quantity, int hundredths)
         return std::nullopt;
     LinkRequest request = FromFrame(BuildParameterWrite(k, value), std::nullopt);
     request.replySize = 8; // the request's first six bytes echoed, then the CRC
+    return request;
+}
+
+std::optional<LinkRequest> OwnOffsetWriteRequest(std::uint8_t address, Quantity quantity,
+                                                 int hundredths) {
+    std::optional<LinkRequest> request = OffsetWriteRequest(quantity, hundredths);
+    if (!request || address < 1 || address > 247)
+        return std::nullopt;
+    request->bytes[0] = static_cast<char>(address);
+    // The CRC of bytes 0..5 in bytes 6 and 7, in the order the codec's frames carry it.
+    const CrcBytes crc = Crc16(request->bytes, 5);
+    request->bytes[6] = static_cast<char>(crc.HiByte);
+    request->bytes[7] = static_cast<char>(crc.LoByte);
+    request->replyAddress = address;
     return request;
 }
 

@@ -48,6 +48,12 @@ LinkRequest ProbeRequest(std::uint8_t address);
 // The tool's parameter write to address 250 of one quantity's offset, in hundredths. nullopt
 // when the value does not fit the register.
 std::optional<LinkRequest> OffsetWriteRequest(Quantity quantity, int hundredths);
+// The same parameter write sent to one sensor's own address (function 06 to that address, as
+// the address change goes), which only that sensor takes and answers with its echo: the write
+// for a line with several sensors. nullopt for an address no sensor owns (0, 248..255) and for
+// a value that does not fit the register.
+std::optional<LinkRequest> OwnOffsetWriteRequest(std::uint8_t address, Quantity quantity,
+                                                 int hundredths);
 
 struct ReplyVerdict {
     Outcome outcome = Outcome::NoReply;

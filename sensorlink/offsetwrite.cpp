@@ -9,26 +9,77 @@ std::optional<int> OffsetWriteResult::offsetNow() const {
                                              : readBack->humidityOffset;
 }
 
+QString OffsetWriteResult::detail() const {
+    const QString exchange = outcome ? OutcomeText(*outcome, exceptionCode) : QString();
+    switch (held) {
+    case Held::BadValue:
+        return QStringLiteral("offset does not fit the register");
+    case Held::PortClosed:
+        return QStringLiteral("port not open");
+    case Held::PortBusy:
+        return QStringLiteral("port busy");
+    case Held::QueryNotClean:
+        return QStringLiteral("address query: %1").arg(exchange);
+    case Held::OtherSensor:
+        return QStringLiteral("address query answered by %1").arg(int{answeredBy.value_or(0)});
+    case Held::Cancelled:
+        return QStringLiteral("cancelled before the write left");
+    case Held::None:
+        break;
+    }
+    switch (fate) {
+    case WriteFate::SentUnconfirmed:
+        return QStringLiteral("write: %1").arg(exchange);
+    case WriteFate::ReadBackFailed:
+        return QStringLiteral("read-back: %1").arg(exchange);
+    case WriteFate::ReadBackDifferent:
+    case WriteFate::ReadBackEqual:
+    case WriteFate::NotSent:
+        break;
+    }
+    return {};
+}
+
 OffsetWrite::OffsetWrite(ExchangeLine* line, QObject* parent) : QObject(parent), m_line(line) {
     connect(m_line, &ExchangeLine::finished, this, &OffsetWrite::onFinished);
 }
 
-void OffsetWrite::start(std::uint8_t address, Quantity quantity, int hundredths) {
+void OffsetWrite::start(std::uint8_t address, Quantity quantity, int hundredths, Route route) {
     if (running())
         return;
     m_address = address;
+    m_route = route;
     m_result = {};
     m_result.quantity = quantity;
     m_result.meant = hundredths;
     m_confirmed = false;
-    if (!OffsetWriteRequest(quantity, hundredths)) {
+    if (!writeRequest()) {
         hold(OffsetWriteResult::Held::BadValue);
+        return;
+    }
+    const auto held = [this] {
+        return m_line->isOpen() ? OffsetWriteResult::Held::PortBusy
+                                : OffsetWriteResult::Held::PortClosed;
+    };
+    if (route == Route::OwnAddress) {
+        // Only this sensor answers its own address: no query first, the write itself goes.
+        m_step = Step::Write;
+        if (!send(*writeRequest())) {
+            hold(held());
+            return;
+        }
+        emit writeSent();
         return;
     }
     m_step = Step::Query;
     if (!send(AddressQueryRequest()))
-        hold(m_line->isOpen() ? OffsetWriteResult::Held::PortBusy
-                              : OffsetWriteResult::Held::PortClosed);
+        hold(held());
+}
+
+std::optional<LinkRequest> OffsetWrite::writeRequest() const {
+    return m_route == Route::OwnAddress
+               ? OwnOffsetWriteRequest(m_address, m_result.quantity, m_result.meant)
+               : OffsetWriteRequest(m_result.quantity, m_result.meant);
 }
 
 bool OffsetWrite::cancel() {
@@ -85,7 +136,7 @@ void OffsetWrite::onQueryAnswered(const ExchangeResult& result) {
         return;
     }
     m_step = Step::Write;
-    if (!send(*OffsetWriteRequest(m_result.quantity, m_result.meant))) {
+    if (!send(*writeRequest())) {
         m_step = Step::Query;
         hold(OffsetWriteResult::Held::PortClosed);
         return;

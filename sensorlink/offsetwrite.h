@@ -37,23 +37,33 @@ struct OffsetWriteResult {
 
     // This quantity's offset read back, in hundredths.
     std::optional<int> offsetNow() const;
+    // Why the write ended as it did, in the line's own words ("port busy", "write: no reply",
+    // "read-back: exception 2"); empty when it was read back, equal or not.
+    QString detail() const;
     // The write left the port: the sensor's offset may have changed.
     bool sent() const { return fate != WriteFate::NotSent; }
 };
 
-// Writes one calibration offset of the sensor at `address` as the tool does (a parameter
-// write to 250, which every sensor on the line takes), in three exchanges: the address
-// query, which must come back clean from this very sensor; the write, sent once; the read of
-// registers 0..4, which tells what the sensor now holds. The read-back follows every write
-// that left, answered or not. The line is its own until finished(): a poll that wants the
-// line in between finds it busy and skips.
+// Writes one calibration offset of the sensor at `address`, by one of two routes. To 250 as
+// the tool does (a parameter write that every sensor on the line takes), in three exchanges:
+// the address query, which must come back clean from this very sensor; the write, sent once;
+// the read of registers 0..4, which tells what the sensor now holds. At the sensor's own
+// address (only that sensor takes it, so the line may hold others), in two: the write and the
+// read-back. The read-back follows every write that left, answered or not. The line is its
+// own until finished(): a poll that wants the line in between finds it busy and skips.
 class OffsetWrite : public QObject {
     Q_OBJECT
 
 public:
+    enum class Route {
+        ConfigAddress, // to 250, after a clean address query: the sensor alone on its line
+        OwnAddress,    // to the sensor's own address, no query: one sensor of several
+    };
+
     explicit OffsetWrite(ExchangeLine* line, QObject* parent = nullptr);
 
-    void start(std::uint8_t address, Quantity quantity, int hundredths);
+    void start(std::uint8_t address, Quantity quantity, int hundredths,
+               Route route = Route::ConfigAddress);
     // Before the write leaves (during the address query) ends it at once, nothing sent, and
     // returns true. Once the write is on the line it cannot be called back: returns false, and
     // finished() comes with what the read-back found.
@@ -73,6 +83,7 @@ private:
     void onQueryAnswered(const ExchangeResult& result);
     void onWriteAnswered(const ExchangeResult& result);
     void onReadBack(const ExchangeResult& result);
+    std::optional<LinkRequest> writeRequest() const;
     bool send(const LinkRequest& request);
     void hold(OffsetWriteResult::Held held, const ReplyVerdict* verdict = nullptr);
     void end();
@@ -81,6 +92,7 @@ private:
     Step m_step = Step::Idle;
     std::uint8_t m_address = 1;
     OffsetWriteResult m_result;
+    Route m_route = Route::ConfigAddress;
     bool m_confirmed = false;
     QByteArray m_sent; // the request of the step under way
 };

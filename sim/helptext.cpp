@@ -23,6 +23,10 @@ Options:
   --keep-offsets A  the sensor at address A (or several: 3,7) answers an offset write (0A00,
                     0A02) as taken, echo and all, but keeps the offset it had, so a read-back
                     differs from what was written; the command "set keep-offsets" switches it
+  --refuse-own-writes A
+                    the sensor at address A (or several: 3,7) answers an offset write (0A00,
+                    0A02) at its own address with exception 02 and keeps its offset; at 250 it
+                    takes it as any sensor does (one that must be calibrated alone on its line)
   --device PATH     serve on this existing serial device instead of a new pseudo-terminal
   --link PATH       also create a symbolic link PATH to the port (removed on exit)
   --steady          no slow wander (drift) of temperature and humidity, for repeatable replies

@@ -92,6 +92,11 @@ std::optional<int> checkPerSensor(const Options& options) {
             options.addresses.end())
             return usageError("--keep-offsets names address " + std::to_string(address) +
                               ", where no sensor is (see --address)");
+    for (const std::uint8_t address : options.refuseOwnWrites)
+        if (std::find(options.addresses.begin(), options.addresses.end(), address) ==
+            options.addresses.end())
+            return usageError("--refuse-own-writes names address " + std::to_string(address) +
+                              ", where no sensor is (see --address)");
     return std::nullopt;
 }
 
@@ -138,6 +143,10 @@ std::optional<int> parseOptions(int argc, char** argv, Options& options) {
         } else if (arg == "--keep-offsets") {
             if (!value(text) || !parseAddresses(text, options.keepOffsets))
                 return usageError("--keep-offsets needs the address of a sensor, or several "
+                                  "different ones separated by commas (3,7)");
+        } else if (arg == "--refuse-own-writes") {
+            if (!value(text) || !parseAddresses(text, options.refuseOwnWrites))
+                return usageError("--refuse-own-writes needs the address of a sensor, or several "
                                   "different ones separated by commas (3,7)");
         } else if (arg == "--device") {
             if (!value(options.device) || options.device.empty())

@@ -24,6 +24,9 @@ struct Options {
     // Sensors that confirm an offset write but keep the offset they had, as a sensor whose
     // memory no longer takes writes does.
     std::vector<std::uint8_t> keepOffsets;
+    // Sensors that refuse an offset write at their own address (exception 02) and take it only
+    // at 250, so that on a line with others they must be calibrated alone.
+    std::vector<std::uint8_t> refuseOwnWrites;
     bool steady = false;
     double temperature = 25.0;
     double humidity = 60.0;

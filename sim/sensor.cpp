@@ -129,7 +129,10 @@ std::optional<Bytes> Sensor::handle(std::span<const std::uint8_t> request, doubl
         return reply;
     }
     if (function == 6 && request.size() == 8) {
-        const std::uint8_t code = write(be16(request, 2), be16(request, 4));
+        const std::uint16_t reg = be16(request, 2);
+        if (m_refuseOwnWrites && to == m_address && (reg == 0x0A00 || reg == 0x0A02))
+            return exception(kIllegalAddress);
+        const std::uint8_t code = write(reg, be16(request, 4));
         if (code != 0)
             return exception(code);
         if (broadcast)

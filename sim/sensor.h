@@ -48,6 +48,9 @@ public:
     // Offset writes are confirmed as taken, but the offsets stay as they were.
     void setKeepOffsets(bool keep) { m_keepOffsets = keep; }
     bool keepsOffsets() const { return m_keepOffsets; }
+    // An offset write at the sensor's own address gets exception 02; at 250 it is taken, as by
+    // a sensor whose firmware takes its calibration only through the configuration address.
+    void setRefuseOwnWrites(bool refuse) { m_refuseOwnWrites = refuse; }
     std::uint16_t baudRate() const { return m_baudRate; }
     // Until a rate is written or given (the simulator gives one unless --any-rate) the sensor
     // answers at whatever rate the port is set to; after, at that rate only, as a real one does.
@@ -83,6 +86,7 @@ private:
     bool m_rateFixed = false;
     bool m_steady = false;
     bool m_keepOffsets = false;
+    bool m_refuseOwnWrites = false;
     double m_turnaroundMs = 2.0;
     double m_tauSeconds = 0;
     double m_biasTemperature = 0;

@@ -30,6 +30,9 @@ std::vector<Sensor> makeSensors(const Options& options, std::uint64_t seed) {
                         seed << 8 | sensors.size());
         sensor.setKeepOffsets(std::find(options.keepOffsets.begin(), options.keepOffsets.end(),
                                         address) != options.keepOffsets.end());
+        sensor.setRefuseOwnWrites(std::find(options.refuseOwnWrites.begin(),
+                                            options.refuseOwnWrites.end(),
+                                            address) != options.refuseOwnWrites.end());
         const std::size_t i = sensors.size();
         // One value given stands for every sensor.
         auto own = [i](const std::vector<double>& values) {

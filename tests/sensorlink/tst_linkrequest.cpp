@@ -21,6 +21,8 @@ private slots:
     void requests();
     void offsetWrite_data();
     void offsetWrite();
+    void ownOffsetWrite_data();
+    void ownOffsetWrite();
     void verdict_data();
     void verdict();
     void complete_data();
@@ -108,8 +110,48 @@ void TestLinkRequest::offsetWrite() {
     }
 }
 
+// The write at a sensor's own address: the frame of the write to 250 with its address in byte
+// 0 and its own CRC; never for an address that is no single sensor's.
+void TestLinkRequest::ownOffsetWrite_data() {
+    QTest::addColumn<int>("address");
+    QTest::addColumn<Quantity>("quantity");
+    QTest::addColumn<int>("hundredths");
+    QTest::addColumn<QString>("frame"); // empty: refused
+
+    QTest::newRow("7: temperature offset 1.23")
+        << 7 << Quantity::Temperature << 123 << QStringLiteral("07 06 0A 00 00 7B CA 57");
+    QTest::newRow("12: humidity offset -1.00")
+        << 12 << Quantity::Humidity << -100 << QStringLiteral("0C 06 0A 02 FF 9C 6B 56");
+    QTest::newRow("1: temperature offset -10.00")
+        << 1 << Quantity::Temperature << -1000 << QStringLiteral("01 06 0A 00 FC 18 CB 18");
+    QTest::newRow("247, the highest own address: humidity 0")
+        << 247 << Quantity::Humidity << 0 << QStringLiteral("F7 06 0A 02 00 00 3F 44");
+    QTest::newRow("250 is every sensor's: refused")
+        << 250 << Quantity::Temperature << 123 << QString();
+    QTest::newRow("0, the broadcast: refused") << 0 << Quantity::Temperature << 123 << QString();
+    QTest::newRow("248: refused") << 248 << Quantity::Temperature << 123 << QString();
+    QTest::newRow("400.00 does not fit 16 bits")
+        << 7 << Quantity::Temperature << 40000 << QString();
+}
+
+void TestLinkRequest::ownOffsetWrite() {
+    QFETCH(int, address);
+    QFETCH(Quantity, quantity);
+    QFETCH(int, hundredths);
+    QFETCH(QString, frame);
+
+    const auto request =
+        OwnOffsetWriteRequest(static_cast<std::uint8_t>(address), quantity, hundredths);
+    QCOMPARE(request.has_value(), !frame.isEmpty());
+    if (request) {
+        QCOMPARE(HexOf(request->bytes), frame);
+        QCOMPARE(request->replySize, 8);
+        QCOMPARE(request->replyAddress, std::optional<std::uint8_t>(address));
+    }
+}
+
 void TestLinkRequest::verdict_data() {
-    QTest::addColumn<QString>("request"); // "query", "probe 1", "write"
+    QTest::addColumn<QString>("request"); // "query", "probe 1", "write", "own 7"
     QTest::addColumn<QByteArray>("reply");
     QTest::addColumn<QString>("outcome");
     QTest::addColumn<int>("address"); // -1: none
@@ -143,6 +185,11 @@ void TestLinkRequest::verdict_data() {
     row("query: garbled bytes, then more", "query", "01 03 02 00 01 84 79 00", "garbled", -1);
     row("write echoed from device 1", "write", "01 06 0A 00 00 7B CA 31", "ok", 1);
     row("write echo of another value", "write", "01 06 0A 00 00 7C 8B F3", "garbled", -1);
+    // A write at address 7 is answered by 7 alone; its echo carries 7.
+    row("own write echoed by 7", "own 7", "07 06 0A 00 00 7B CA 57", "ok", 7);
+    row("own write refused by 7", "own 7", "07 86 02 23 A0", "exception 2", 7);
+    row("own write of 7 echoed by 12: garbled", "own 7", "0C 06 0A 00 00 7B CB 2C", "garbled", -1);
+    row("own write of 7 refused by 12: garbled", "own 7", "0C 86 02 52 62", "garbled", -1);
 }
 
 void TestLinkRequest::verdict() {
@@ -151,9 +198,10 @@ void TestLinkRequest::verdict() {
     QFETCH(QString, outcome);
     QFETCH(int, address);
 
-    const LinkRequest r = request == QLatin1String("query") ? AddressQueryRequest()
-                          : request == QLatin1String("probe 1")
-                              ? ProbeRequest(1)
+    const LinkRequest r = request == QLatin1String("query")     ? AddressQueryRequest()
+                          : request == QLatin1String("probe 1") ? ProbeRequest(1)
+                          : request == QLatin1String("own 7")
+                              ? *OwnOffsetWriteRequest(7, Quantity::Temperature, 123)
                               : *OffsetWriteRequest(Quantity::Temperature, 123);
     const ReplyVerdict v = JudgeReply(r, reply);
     QCOMPARE(OutcomeText(v.outcome, v.exceptionCode), outcome);

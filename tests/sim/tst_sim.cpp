@@ -185,6 +185,7 @@ private slots:
     void writeAt250ReachesEverySensor();
     void keptOffsets();
     void biasAndTauPerSensor();
+    void refusedOwnWrites();
     void ratesPerSensor_data();
     void ratesPerSensor();
     void turnaroundsPerSensor();
@@ -717,6 +718,11 @@ void TestSim::badOptions_data() {
     QTest::newRow("keep-offsets at an address without a sensor")
         << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
                        QStringLiteral("--keep-offsets"), QStringLiteral("5")};
+    QTest::newRow("refuse-own-writes at an address without a sensor")
+        << QStringList{QStringLiteral("--address"), QStringLiteral("3,7"),
+                       QStringLiteral("--refuse-own-writes"), QStringLiteral("5")};
+    QTest::newRow("refuse-own-writes without an address")
+        << QStringList{QStringLiteral("--refuse-own-writes")};
     QTest::newRow("missing device")
         << QStringList{QStringLiteral("--device"), QStringLiteral("/nonexistent/tty")};
 }
@@ -948,6 +954,41 @@ void TestSim::biasAndTauPerSensor() {
     QCOMPARE(words.value(4), QStringLiteral("registers"));
     const int temperature = words.value(5).toInt();
     QVERIFY2(temperature >= 2530 && temperature < 2630, qPrintable(words.value(5)));
+}
+
+// --refuse-own-writes: an offset write at the sensor's own address gets exception 02 and leaves
+// the offset; the others on the line take theirs; at 250, alone on the line, it takes it, and
+// an address change at its own address still goes through.
+void TestSim::refusedOwnWrites() {
+    SimSensor sim(kSimPath);
+    QVERIFY(
+        sim.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("3,7"),
+                   QStringLiteral("--refuse-own-writes"), QStringLiteral("7")}));
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.port()));
+    QCOMPARE(show(transact(port, withCrc(hex("07 06 0A 00 00 7B")), 5)),
+             show(withCrc(hex("07 86 02"))));
+    QCOMPARE(show(transact(port, withCrc(hex("07 06 0A 02 FF 9C")), 5)),
+             show(withCrc(hex("07 86 02"))));
+    QCOMPARE(show(transact(port, withCrc(hex("03 06 0A 00 00 7B")), 8)),
+             show(withCrc(hex("03 06 0A 00 00 7B"))));
+    QCOMPARE(sim.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 3 registers 2623 6000 123 0 9600 address 7 "
+                            "registers 2500 6000 0 0 9600 fault none"));
+    port.close();
+    sim.stop();
+
+    SimSensor alone(kSimPath);
+    QVERIFY(
+        alone.start({QStringLiteral("--steady"), QStringLiteral("--address"), QStringLiteral("7"),
+                     QStringLiteral("--refuse-own-writes"), QStringLiteral("7")}));
+    QVERIFY(openPort(port, alone.port()));
+    QCOMPARE(show(transact(port, hex("FA 06 0A 00 00 7B DF BA"), 8)),
+             show(withCrc(hex("07 06 0A 00 00 7B"))));
+    QCOMPARE(show(transact(port, withCrc(hex("07 06 0B 00 00 08")), 8)),
+             show(withCrc(hex("07 06 0B 00 00 08"))));
+    QCOMPARE(alone.command(QStringLiteral("status")),
+             QStringLiteral("ok status address 8 registers 2623 6000 123 0 9600 fault none"));
 }
 
 void TestSim::ratesPerSensor_data() {
