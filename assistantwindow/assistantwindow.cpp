@@ -3,6 +3,7 @@
 #include "assistantwindow/assistantsettings.h"
 #include "assistantwindow/assistanttitle.h"
 #include "assistantwindow/calibratepage.h"
+#include "assistantwindow/chamberpage.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/hexlog.h"
 #include "assistantwindow/messenger.h"
@@ -39,13 +40,16 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
       m_find(new FindPage(m_hexLog)),
       m_watchPage(new WatchPage(m_watch, m_sensor, m_messenger.get())),
       m_calibrate(new CalibratePage(m_watch, m_run, m_messenger.get())),
-      m_record(new RecordPage(m_watch, m_messenger.get())) {
+      m_record(new RecordPage(m_watch, m_messenger.get())),
+      m_chamber(new ChamberPage(m_link, m_find, m_messenger.get(),
+                                [this] { return m_record->folder(); })) {
     setWindowTitle(AssistantTitle());
 
     m_steps->addTab(m_find, tr("1 查找传感器"));
     m_steps->addTab(m_watchPage, tr("2 观察"));
     m_steps->addTab(m_calibrate, tr("3 校准"));
     m_steps->addTab(m_record, tr("4 记录"));
+    m_steps->addTab(m_chamber, tr("5 批量校准"));
     new SteadyTabs(m_steps);
 
     auto* sensorBox = new QGroupBox(tr("传感器"));
@@ -90,6 +94,17 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     // Find takes the port over: not while a write and its read-back hold the line.
     connect(m_run, &CalibrationRun::began, this,
             [this] { m_find->startButton()->setEnabled(false); });
+    // One watch on the line at a time; a sensor that must be alone goes to the single path.
+    connect(m_chamber, &ChamberPage::aboutToWatch, this, [this] {
+        m_run->cancel();
+        if (m_watch->running())
+            m_watchPage->stopWatch();
+    });
+    connect(m_chamber, &ChamberPage::aloneWanted, this,
+            [this](const QString& port, int baud, int address) {
+                m_sensor->setTarget(port, baud, address);
+                m_steps->setCurrentWidget(m_calibrate);
+            });
     // After the page and the record have taken the run's end.
     connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
 
@@ -119,6 +134,7 @@ void AssistantWindow::onAboutToScan() {
     m_run->cancel();
     if (m_watch->running())
         m_watchPage->stopWatch();
+    m_chamber->stopWatch();
     m_link->close();
 }
 
