@@ -12,6 +12,7 @@
 #include "assistantwindow/steadytabs.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
+#include "calibrating/batchcalibration.h"
 #include "calibrating/calibrationrun.h"
 #include "calibrating/linecensus.h"
 #include "sensorlink/porttarget.h"
@@ -79,10 +80,9 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     setCentralWidget(central);
 
     connect(m_link, &SensorLink::frameSent, this,
-            [this](const QByteArray& bytes) { m_hexLog->addSent(m_watch->target().port, bytes); });
-    connect(m_link, &SensorLink::frameReceived, this, [this](const QByteArray& bytes) {
-        m_hexLog->addReceived(m_watch->target().port, bytes);
-    });
+            [this](const QByteArray& bytes) { m_hexLog->addSent(linePort(), bytes); });
+    connect(m_link, &SensorLink::frameReceived, this,
+            [this](const QByteArray& bytes) { m_hexLog->addReceived(linePort(), bytes); });
     connect(m_find, &FindPage::aboutToScan, this, &AssistantWindow::onAboutToScan);
     connect(m_find, &FindPage::sensorChosen, this, &AssistantWindow::onSensorChosen);
     connect(m_sensor, &SensorBar::changed, this, &AssistantWindow::onSensorChanged);
@@ -105,6 +105,10 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
                 m_sensor->setTarget(port, baud, address);
                 m_steps->setCurrentWidget(m_calibrate);
             });
+    // A chamber-load's writes hold the line as a single run's do; its end after the page's.
+    connect(m_chamber->batch(), &BatchCalibration::began, this,
+            [this] { m_find->startButton()->setEnabled(false); });
+    connect(m_chamber->batch(), &BatchCalibration::ended, this, &AssistantWindow::onRunEnded);
     // After the page and the record have taken the run's end.
     connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
 
@@ -119,7 +123,12 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
 AssistantWindow::~AssistantWindow() {
     // Gone before the link and the watch, so that nothing of the run acts on them as they go.
     delete m_run;
+    delete m_chamber;
     m_watch->stop();
+}
+
+QString AssistantWindow::linePort() const {
+    return m_chamber->watching() ? m_chamber->port() : m_watch->target().port;
 }
 
 LineCensus AssistantWindow::census() const {
@@ -195,6 +204,16 @@ void AssistantWindow::saveSettings() const {
 }
 
 void AssistantWindow::closeEvent(QCloseEvent* event) {
+    if (m_chamber->writing()) {
+        // As below: the load's write on the line is seen through and recorded first.
+        event->ignore();
+        if (!m_closeWhenRunEnds) {
+            m_closeWhenRunEnds = true;
+            m_chamber->cancel();
+        }
+        return;
+    }
+    m_chamber->cancel();
     if (m_run->state() == CalibrationRun::State::Writing) {
         // A write may be on the line: its outcome goes into the record before the window goes.
         event->ignore();

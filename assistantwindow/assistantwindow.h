@@ -54,6 +54,8 @@ private:
     void onRunEnded();
     // The sensors the last Find saw, by device.
     LineCensus census() const;
+    // The port whose frames the log shows: the chamber-load's while it holds the line.
+    QString linePort() const;
 
     std::unique_ptr<Messenger> m_messenger;
     SensorLink* m_link;

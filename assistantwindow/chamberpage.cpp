@@ -104,7 +104,9 @@ ChamberPage::ChamberPage(SensorLink* link, const FindPage* find, Messenger* mess
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_load->setMinimumHeight(fontMetrics().height() * 8);
+    m_table->setMinimumHeight(fontMetrics().height() * 8);
+    m_steps->setMinimumHeight(fontMetrics().height() * 8);
+    m_results->setMinimumHeight(fontMetrics().height() * 8);
 
     // 1 装载
     auto* load = new QGroupBox(tr("装载：勾选要校准的传感器并填写标签"));
@@ -133,10 +135,8 @@ ChamberPage::ChamberPage(SensorLink* link, const FindPage* find, Messenger* mess
     controls->addStretch(1);
     watchLayout->addLayout(controls);
     watchLayout->addWidget(m_round);
-    auto* watchBody = new QHBoxLayout;
-    watchBody->addWidget(m_table, 3);
-    watchBody->addWidget(m_plot, 2);
-    watchLayout->addLayout(watchBody, 1);
+    watchLayout->addWidget(m_table, 1);
+    watchLayout->addWidget(m_plot);
 
     // 4 全部校准
     auto* calibrate = new QGroupBox(tr("全部校准"));
@@ -146,6 +146,9 @@ ChamberPage::ChamberPage(SensorLink* link, const FindPage* find, Messenger* mess
     buttons->addWidget(m_temperatureTolerance);
     buttons->addWidget(FieldCaption(tr("验收湿度容差 ±"), m_humidityTolerance));
     buttons->addWidget(m_humidityTolerance);
+    buttons->addStretch(1);
+    calibrateLayout->addLayout(buttons);
+    buttons = new QHBoxLayout;
     buttons->addWidget(m_whenStable);
     buttons->addWidget(m_now);
     buttons->addWidget(m_cancel);
@@ -167,16 +170,16 @@ ChamberPage::ChamberPage(SensorLink* link, const FindPage* find, Messenger* mess
     calibrateLayout->addWidget(outcome, 1);
     calibrateLayout->addWidget(m_files);
 
-    auto* left = new QVBoxLayout;
-    left->addWidget(load, 1);
-    left->addWidget(m_reference);
-    auto* right = new QVBoxLayout;
-    right->addWidget(watch, 3);
-    right->addWidget(calibrate, 2);
+    // In the order the technician works: the load beside its reference, the watch on all, the
+    // calibration and its results.
+    auto* top = new QHBoxLayout;
+    top->addWidget(load, 2);
+    top->addWidget(m_reference, 3);
     auto* body = new QWidget;
-    auto* bodyLayout = new QHBoxLayout(body);
-    bodyLayout->addLayout(left, 2);
-    bodyLayout->addLayout(right, 5);
+    auto* bodyLayout = new QVBoxLayout(body);
+    bodyLayout->addLayout(top);
+    bodyLayout->addWidget(watch, 3);
+    bodyLayout->addWidget(calibrate, 2);
     // A small screen or a large font scrolls the page instead of squeezing its tables.
     auto* scroll = new QScrollArea;
     scroll->setWidget(body);

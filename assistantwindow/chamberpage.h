@@ -53,6 +53,8 @@ public:
     // Who and where, for the certificates.
     void setLab(const CalibrationLab& lab) { m_lab = lab; }
     bool watching() const;
+    // The port of the load (as the technician names it), empty before one is loaded.
+    QString port() const { return m_port; }
     // A write may be on the line.
     bool writing() const;
 

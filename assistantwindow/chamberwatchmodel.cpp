@@ -148,6 +148,8 @@ QVariant ChamberWatchModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
         if (index.column() == Tag)
             return tr("勾选的传感器显示在图中");
+        if (index.column() == State && row.msExpected)
+            return tr("至少：读数从现在起不再变化时；预计：按稳定过程的拟合");
         return {};
     default:
         return {};
@@ -173,7 +175,7 @@ QVariant ChamberWatchModel::headerData(int section, Qt::Orientation orientation,
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case Tag:
-        return tr("标签（图中显示）");
+        return tr("标签");
     case Address:
         return tr("地址");
     case Temperature:

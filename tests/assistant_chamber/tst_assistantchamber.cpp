@@ -233,7 +233,7 @@ void TestAssistantChamber::aLoadIsCalibratedInOneSettling() {
     QCOMPARE(folder.entryList({u"*.pdf"_s}).size(), 4);
     QCOMPARE(folder.entryList({u"*.csv"_s}).size(), 1);
     for (const QString& tag : {u"T-01"_s, u"T-02"_s, u"T-03"_s})
-        QVERIFY2(folder.entryList({u"*" + tag + u".pdf"_s}).size() == 1,
+        QVERIFY2(folder.entryList(QStringList{u"*"_s + tag + u".pdf"_s}).size() == 1,
                  qPrintable(folder.entryList().join(u", "_s)));
 
     // The sensor at 4 must be alone on the line: its button hands it to step 3.
