@@ -32,11 +32,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTime>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -104,7 +106,7 @@ ChamberPage::ChamberPage(SensorLink* link, const FindPage* find, Messenger* mess
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->setMinimumHeight(fontMetrics().height() * 8);
+    m_table->setMinimumHeight(fontMetrics().height() * 6);
     m_steps->setMinimumHeight(fontMetrics().height() * 8);
     m_results->setMinimumHeight(fontMetrics().height() * 8);
 
@@ -135,8 +137,8 @@ ChamberPage::ChamberPage(SensorLink* link, const FindPage* find, Messenger* mess
     controls->addStretch(1);
     watchLayout->addLayout(controls);
     watchLayout->addWidget(m_round);
-    watchLayout->addWidget(m_table, 1);
-    watchLayout->addWidget(m_plot);
+    watchLayout->addWidget(m_table);
+    watchLayout->addWidget(m_plot, 1);
 
     // 4 全部校准
     auto* calibrate = new QGroupBox(tr("全部校准"));
@@ -374,6 +376,7 @@ bool ChamberPage::startWatch() {
     }
     m_plot->setGap(3LL * m_interval->value());
     m_model->refresh();
+    fitTable();
     QList<std::pair<QString, int>> roomSensors;
     for (const std::uint8_t address : addresses)
         roomSensors.append({tags.value(address), address});
@@ -389,6 +392,15 @@ void ChamberPage::stopWatch() {
     m_batch->cancel();
     m_watch->stop();
     showState();
+}
+
+void ChamberPage::fitTable() {
+    // As tall as its rows, up to sixteen, so that the plot below gets the rest.
+    const int rows = std::clamp(m_model->rowCount(), 3, 16);
+    m_table->setMaximumHeight(m_table->horizontalHeader()->sizeHint().height() +
+                              rows * m_table->verticalHeader()->defaultSectionSize() +
+                              m_table->horizontalScrollBar()->sizeHint().height() +
+                              2 * m_table->frameWidth());
 }
 
 void ChamberPage::onRound() {

@@ -97,6 +97,7 @@ signals:
 
 private:
     std::optional<BatchRequest> request(QString* problem);
+    void fitTable();
     void onRound();
     void onLost(const QString& message);
     void onRecordChanged(const BatchRecord& record);

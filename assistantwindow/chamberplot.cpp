@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -50,7 +51,16 @@ void ChamberPlot::paintEvent(QPaintEvent*) {
         QRectF(all.left(), all.top(), all.width(), half),
         QRectF(all.left(), all.top() + half + fm.height(), all.width(), half)};
     const qint64 now = m_watch->judgedAtMs();
-    const qint64 from = now - m_spanMs;
+    // A load watched for less than the span fills the plot with what there is, a minute at
+    // the least, rather than crowding it into the right edge.
+    qint64 earliest = now;
+    for (const std::uint8_t address : std::as_const(m_addresses)) {
+        const QList<Sample> samples = m_watch->samples(address, Quantity::Temperature);
+        if (!samples.isEmpty())
+            earliest = std::min(earliest, samples.first().atMs);
+    }
+    const qint64 width = std::clamp<qint64>(now - earliest, 60 * 1000, m_spanMs);
+    const qint64 from = now - width;
 
     // The legend: each picked sensor's tag in its colour.
     qreal x = label;
@@ -111,7 +121,7 @@ void ChamberPlot::paintEvent(QPaintEvent*) {
                     continue;
                 }
                 const QPointF point(area.left() +
-                                        double(s.atMs - from) / double(m_spanMs) * area.width(),
+                                        double(s.atMs - from) / double(width) * area.width(),
                                     area.bottom() - (s.value - scale.low) /
                                                         (scale.high - scale.low) * area.height());
                 if (joined && s.atMs - lastAt <= m_gapMs)

@@ -6,6 +6,7 @@
 #include "assistantwindow/calibratepage.h"
 #include "assistantwindow/chamberloadtable.h"
 #include "assistantwindow/chamberpage.h"
+#include "assistantwindow/chamberplot.h"
 #include "assistantwindow/chamberreferenceform.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/recordpage.h"
@@ -28,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -244,10 +246,15 @@ void TestAssistantScreen::chamberLoad() {
     form->temperatureReadingField()->setText(u"25.00"_s);
     form->humidityReadingField()->setText(u"50.00"_s);
     QTest::qWait(12000); // the settling under way in the plot
+    // The page scrolls: the watch and its plot in view.
+    QScrollArea* scroll = page->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    scroll->ensureWidgetVisible(page->plot());
     shoot(u"5-chamber-watch.png"_s);
 
     page->whenStableButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!page->filesLabel()->text().isEmpty(), 4 * kPatience);
+    scroll->ensureWidgetVisible(page->filesLabel());
     shoot(u"5-chamber-results.png"_s);
 }
 
