@@ -174,6 +174,12 @@ void AssistantWindow::loadSettings() {
     m_watchPage->applyCriteria();
     m_calibrate->temperatureToleranceField()->setValue(s.temperatureTolerance);
     m_calibrate->humidityToleranceField()->setValue(s.humidityTolerance);
+    // The chamber-load starts from the single sensor's window and tolerances.
+    m_chamber->windowField()->setValue(s.windowSeconds);
+    m_chamber->temperatureSpreadField()->setValue(s.temperatureSpread);
+    m_chamber->humiditySpreadField()->setValue(s.humiditySpread);
+    m_chamber->temperatureToleranceField()->setValue(s.temperatureTolerance);
+    m_chamber->humidityToleranceField()->setValue(s.humidityTolerance);
     if (!s.folder.isEmpty())
         m_record->setFolder(s.folder);
     if (!s.calibrationFile.isEmpty())

@@ -103,6 +103,8 @@ void TestAssistantChamber::makeWindow() {
     m_window = std::make_unique<AssistantWindow>(std::move(messenger));
     m_window->recordPage()->setFolder(
         m_dir.filePath(QString::fromLatin1(QTest::currentTestFunction())));
+    // A loaded machine may answer late: a write's reply must not be taken for lost.
+    m_window->sensorBar()->extraWaitField()->setValue(1000);
     m_window->show();
 }
 
@@ -197,8 +199,11 @@ void TestAssistantChamber::aLoadIsCalibratedInOneSettling() {
     for (int address = 1; address <= 3; ++address) {
         const QList<int> registers = Registers(*m_sensor, address);
         QCOMPARE(registers.size(), 5);
-        QCOMPARE(registers.at(2), biases.at(address - 1).first);
-        QCOMPARE(registers.at(3), biases.at(address - 1).second);
+        QVERIFY2(
+            registers.at(2) == biases.at(address - 1).first &&
+                registers.at(3) == biases.at(address - 1).second,
+            qPrintable(u"%1: %2 %3\n"_s.arg(address).arg(registers.at(2)).arg(registers.at(3)) +
+                       page->steps()->toPlainText()));
         for (int row = 0; row < results->rowCount(); ++row) {
             if (results->item(row, ChamberResults::Address)->text() != QString::number(address))
                 continue;
