@@ -105,6 +105,9 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
                 m_sensor->setTarget(port, baud, address);
                 m_steps->setCurrentWidget(m_calibrate);
             });
+    // Watching one sensor takes the line over from the load (not from a write of it).
+    connect(m_watchPage->startButton(), &QPushButton::pressed, m_chamber,
+            &ChamberPage::stopWatch);
     // A chamber-load's writes hold the line as a single run's do; its end after the page's.
     connect(m_chamber->batch(), &BatchCalibration::began, this,
             [this] { m_find->startButton()->setEnabled(false); });
