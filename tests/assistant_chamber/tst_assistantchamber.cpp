@@ -15,6 +15,8 @@
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
+#include "assistantwindow/watchpage.h"
+#include "assistantwindow/watchsession.h"
 #include "calibrating/batchcalibration.h"
 #include "calibrating/chamberwatchsession.h"
 #include "records/historydatabase.h"
@@ -286,6 +288,13 @@ void TestAssistantChamber::anUnwritableHistoryIsSaidAndTheRunGoesOn() {
     const BatchRecord record = page->batch()->record();
     const QDir folder(QDir(m_window->recordPage()->folder()).filePath(record.batchNumber));
     QCOMPARE(folder.entryList({u"*.pdf"_s}).size(), 3);
+
+    // Watching one sensor of the line takes it over from the load.
+    QVERIFY(page->session()->polling());
+    m_window->sensorBar()->setTarget(u"COM1"_s, 9600, 6);
+    m_window->watchPage()->startButton()->click();
+    QVERIFY(!page->session()->polling());
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->watchSession()->lastReading().has_value(), kPatience);
 }
 
 QTEST_MAIN(TestAssistantChamber)
