@@ -3,6 +3,7 @@
 #include "assistantwindow/assistantsettings.h"
 #include "assistantwindow/assistanttitle.h"
 #include "assistantwindow/calibratepage.h"
+#include "assistantwindow/chamberpage.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/hexlog.h"
 #include "assistantwindow/messenger.h"
@@ -11,6 +12,7 @@
 #include "assistantwindow/steadytabs.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
+#include "calibrating/batchcalibration.h"
 #include "calibrating/calibrationrun.h"
 #include "calibrating/linecensus.h"
 #include "sensorlink/porttarget.h"
@@ -39,13 +41,16 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
       m_find(new FindPage(m_hexLog)),
       m_watchPage(new WatchPage(m_watch, m_sensor, m_messenger.get())),
       m_calibrate(new CalibratePage(m_watch, m_run, m_messenger.get())),
-      m_record(new RecordPage(m_watch, m_messenger.get())) {
+      m_record(new RecordPage(m_watch, m_messenger.get())),
+      m_chamber(new ChamberPage(m_link, m_find, m_messenger.get(),
+                                [this] { return m_record->folder(); })) {
     setWindowTitle(AssistantTitle());
 
     m_steps->addTab(m_find, tr("1 查找传感器"));
     m_steps->addTab(m_watchPage, tr("2 观察"));
     m_steps->addTab(m_calibrate, tr("3 校准"));
     m_steps->addTab(m_record, tr("4 记录"));
+    m_steps->addTab(m_chamber, tr("5 批量校准"));
     new SteadyTabs(m_steps);
 
     auto* sensorBox = new QGroupBox(tr("传感器"));
@@ -75,10 +80,9 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     setCentralWidget(central);
 
     connect(m_link, &SensorLink::frameSent, this,
-            [this](const QByteArray& bytes) { m_hexLog->addSent(m_watch->target().port, bytes); });
-    connect(m_link, &SensorLink::frameReceived, this, [this](const QByteArray& bytes) {
-        m_hexLog->addReceived(m_watch->target().port, bytes);
-    });
+            [this](const QByteArray& bytes) { m_hexLog->addSent(linePort(), bytes); });
+    connect(m_link, &SensorLink::frameReceived, this,
+            [this](const QByteArray& bytes) { m_hexLog->addReceived(linePort(), bytes); });
     connect(m_find, &FindPage::aboutToScan, this, &AssistantWindow::onAboutToScan);
     connect(m_find, &FindPage::sensorChosen, this, &AssistantWindow::onSensorChosen);
     connect(m_sensor, &SensorBar::changed, this, &AssistantWindow::onSensorChanged);
@@ -90,6 +94,24 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     // Find takes the port over: not while a write and its read-back hold the line.
     connect(m_run, &CalibrationRun::began, this,
             [this] { m_find->startButton()->setEnabled(false); });
+    // One watch on the line at a time; a sensor that must be alone goes to the single path.
+    connect(m_chamber, &ChamberPage::aboutToWatch, this, [this] {
+        m_run->cancel();
+        if (m_watch->running())
+            m_watchPage->stopWatch();
+    });
+    connect(m_chamber, &ChamberPage::aloneWanted, this,
+            [this](const QString& port, int baud, int address) {
+                m_sensor->setTarget(port, baud, address);
+                m_steps->setCurrentWidget(m_calibrate);
+            });
+    // Watching one sensor takes the line over from the load (not from a write of it).
+    connect(m_watchPage->startButton(), &QPushButton::pressed, m_chamber,
+            &ChamberPage::stopWatch);
+    // A chamber-load's writes hold the line as a single run's do; its end after the page's.
+    connect(m_chamber->batch(), &BatchCalibration::began, this,
+            [this] { m_find->startButton()->setEnabled(false); });
+    connect(m_chamber->batch(), &BatchCalibration::ended, this, &AssistantWindow::onRunEnded);
     // After the page and the record have taken the run's end.
     connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
 
@@ -104,7 +126,12 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
 AssistantWindow::~AssistantWindow() {
     // Gone before the link and the watch, so that nothing of the run acts on them as they go.
     delete m_run;
+    delete m_chamber;
     m_watch->stop();
+}
+
+QString AssistantWindow::linePort() const {
+    return m_chamber->watching() ? m_chamber->port() : m_watch->target().port;
 }
 
 LineCensus AssistantWindow::census() const {
@@ -119,6 +146,7 @@ void AssistantWindow::onAboutToScan() {
     m_run->cancel();
     if (m_watch->running())
         m_watchPage->stopWatch();
+    m_chamber->stopWatch();
     m_link->close();
 }
 
@@ -149,6 +177,12 @@ void AssistantWindow::loadSettings() {
     m_watchPage->applyCriteria();
     m_calibrate->temperatureToleranceField()->setValue(s.temperatureTolerance);
     m_calibrate->humidityToleranceField()->setValue(s.humidityTolerance);
+    // The chamber-load starts from the single sensor's window and tolerances.
+    m_chamber->windowField()->setValue(s.windowSeconds);
+    m_chamber->temperatureSpreadField()->setValue(s.temperatureSpread);
+    m_chamber->humiditySpreadField()->setValue(s.humiditySpread);
+    m_chamber->temperatureToleranceField()->setValue(s.temperatureTolerance);
+    m_chamber->humidityToleranceField()->setValue(s.humidityTolerance);
     if (!s.folder.isEmpty())
         m_record->setFolder(s.folder);
     if (!s.calibrationFile.isEmpty())
@@ -179,6 +213,16 @@ void AssistantWindow::saveSettings() const {
 }
 
 void AssistantWindow::closeEvent(QCloseEvent* event) {
+    if (m_chamber->writing()) {
+        // As below: the load's write on the line is seen through and recorded first.
+        event->ignore();
+        if (!m_closeWhenRunEnds) {
+            m_closeWhenRunEnds = true;
+            m_chamber->cancel();
+        }
+        return;
+    }
+    m_chamber->cancel();
     if (m_run->state() == CalibrationRun::State::Writing) {
         // A write may be on the line: its outcome goes into the record before the window goes.
         event->ignore();

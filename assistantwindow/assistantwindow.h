@@ -7,6 +7,7 @@
 
 class CalibratePage;
 class CalibrationRun;
+class ChamberPage;
 class FindPage;
 class HexLog;
 class LineCensus;
@@ -18,8 +19,8 @@ class WatchPage;
 class WatchSession;
 
 // The calibration assistant's one window: the sensor in use above four steps a technician
-// follows in order (查找传感器, 观察, 校准, 记录), each usable alone, and the hex log of every
-// frame below them.
+// follows in order (查找传感器, 观察, 校准, 记录) and the chamber-load (批量校准), each usable
+// alone, and the hex log of every frame below them.
 class AssistantWindow : public QMainWindow {
     Q_OBJECT
 
@@ -39,6 +40,7 @@ public:
     WatchPage* watchPage() const { return m_watchPage; }
     CalibratePage* calibratePage() const { return m_calibrate; }
     RecordPage* recordPage() const { return m_record; }
+    ChamberPage* chamberPage() const { return m_chamber; }
     HexLog* hexLog() const { return m_hexLog; }
     WatchSession* watchSession() const { return m_watch; }
 
@@ -52,6 +54,8 @@ private:
     void onRunEnded();
     // The sensors the last Find saw, by device.
     LineCensus census() const;
+    // The port whose frames the log shows: the chamber-load's while it holds the line.
+    QString linePort() const;
 
     std::unique_ptr<Messenger> m_messenger;
     SensorLink* m_link;
@@ -64,5 +68,6 @@ private:
     WatchPage* m_watchPage;
     CalibratePage* m_calibrate;
     RecordPage* m_record;
+    ChamberPage* m_chamber;
     bool m_closeWhenRunEnds = false;
 };

@@ -31,6 +31,10 @@
         <source>收发报文</source>
         <translation>Frames sent and received</translation>
     </message>
+    <message>
+        <source>5 批量校准</source>
+        <translation>5 Chamber load</translation>
+    </message>
 </context>
 <context>
     <name>BatchSummary</name>
@@ -840,6 +844,608 @@ Calibrate now anyway?</translation>
     <message>
         <source>读数</source>
         <translation>Reading</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberLoadTable</name>
+    <message>
+        <source>校准（地址）</source>
+        <translation>Calibrate (address)</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>装载的传感器</source>
+        <translation>Sensors of the load</translation>
+    </message>
+    <message>
+        <source>探头上的标签，下次装载同一线路、同一地址时自动填入</source>
+        <translation>The label on the probe; filled in again the next time this line and address are loaded</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberPage</name>
+    <message>
+        <source>载入查找结果</source>
+        <translation>Load Find results</translation>
+    </message>
+    <message>
+        <source>开始全部观察</source>
+        <translation>Watch all</translation>
+    </message>
+    <message>
+        <source>停止观察</source>
+        <translation>Stop watching</translation>
+    </message>
+    <message>
+        <source>稳定后全部校准</source>
+        <translation>Calibrate all when stable</translation>
+    </message>
+    <message>
+        <source>立即全部校准</source>
+        <translation>Calibrate all now</translation>
+    </message>
+    <message>
+        <source>取消校准</source>
+        <translation>Cancel calibration</translation>
+    </message>
+    <message>
+        <source>单独校准所选传感器</source>
+        <translation>Calibrate selected sensor alone</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>批量校准步骤</source>
+        <translation>Chamber load steps</translation>
+    </message>
+    <message>
+        <source>须单独校准的传感器</source>
+        <translation>Sensors to calibrate alone</translation>
+    </message>
+    <message>
+        <source>全部传感器的观察</source>
+        <translation>Watch on all sensors</translation>
+    </message>
+    <message>
+        <source>装载：勾选要校准的传感器并填写标签</source>
+        <translation>Load: tick the sensors to calibrate and enter their tags</translation>
+    </message>
+    <message>
+        <source>全部观察（稳定判据同第 2 步：窗口内极差不超过容差，趋势不超过容差的一半）</source>
+        <translation>Watch all (stable as in step 2: spread within the tolerance and trend within half of it over the window)</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Interval</translation>
+    </message>
+    <message>
+        <source>窗口</source>
+        <translation>Window</translation>
+    </message>
+    <message>
+        <source>温度容差</source>
+        <translation>Temperature tolerance</translation>
+    </message>
+    <message>
+        <source>湿度容差</source>
+        <translation>Humidity tolerance</translation>
+    </message>
+    <message>
+        <source>全部校准</source>
+        <translation>Calibrate all</translation>
+    </message>
+    <message>
+        <source>验收温度容差 ±</source>
+        <translation>Acceptance temperature tolerance ±</translation>
+    </message>
+    <message>
+        <source>验收湿度容差 ±</source>
+        <translation>Acceptance humidity tolerance ±</translation>
+    </message>
+    <message>
+        <source>步骤</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>须单独接在线上校准的传感器
+（在第 3 步逐个校准）</source>
+        <translation>Sensors that must be alone on the line
+(calibrate each in step 3)</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Results</translation>
+    </message>
+    <message>
+        <source>已就绪：全部传感器稳定后开始校准。</source>
+        <translation>Armed: the calibration begins once every sensor is stable.</translation>
+    </message>
+    <message>
+        <source>已取消等待。</source>
+        <translation>No longer waiting.</translation>
+    </message>
+    <message>
+        <source>未开始：%1</source>
+        <translation>Not started: %1</translation>
+    </message>
+    <message>
+        <source>批次 %1：已从同一轮读数取得全部传感器的校准前读数，开始逐个写入修正值。</source>
+        <translation>Batch %1: as-found values of every sensor taken from the same round; writing the offsets one sensor at a time.</translation>
+    </message>
+    <message>
+        <source>%1：写入%2修正值 %3（发往地址 %4）</source>
+        <translation>%1: writing %2 offset %3 (to address %4)</translation>
+    </message>
+    <message>
+        <source>%1：%2修正值的写入已在线上，等它读回后再结束。</source>
+        <translation>%1: the %2 offset write is on the line; ending once it is read back.</translation>
+    </message>
+    <message>
+        <source>%1：%2 %3</source>
+        <translation>%1: %2 %3</translation>
+    </message>
+    <message>
+        <source>%1：%2%3</source>
+        <translation>%1: %2%3</translation>
+    </message>
+    <message>
+        <source>修正值已全部写入：等待全部传感器重新稳定，然后一起判定。</source>
+        <translation>All offsets written: waiting for every sensor to settle again, then judging them together.</translation>
+    </message>
+    <message>
+        <source>地址 %1</source>
+        <translation>address %1</translation>
+    </message>
+    <message>
+        <source>正在观察这批传感器：先停止观察再重新装载。</source>
+        <translation>This load is being watched: stop watching before loading again.</translation>
+    </message>
+    <message>
+        <source>还没有找到传感器：请先在第 1 步查找传感器。</source>
+        <translation>No sensors found yet: find the sensors in step 1 first.</translation>
+    </message>
+    <message>
+        <source>线路 %1，%2 波特：%3 个传感器</source>
+        <translation>Line %1, %2 baud: %3 sensors</translation>
+    </message>
+    <message>
+        <source>（查找还在别的线路或波特率上见到传感器：一批只能在一条线路、一种波特率上）</source>
+        <translation> (Find also saw sensors on another line or rate: a load is one line at one rate)</translation>
+    </message>
+    <message>
+        <source>。标签不会被记住，校准照常进行。</source>
+        <translation>. Tags are not remembered; calibration goes on as usual.</translation>
+    </message>
+    <message>
+        <source>请先载入查找结果，并至少勾选一个传感器。</source>
+        <translation>Load the Find results first and tick at least one sensor.</translation>
+    </message>
+    <message>
+        <source>串口 %1 不存在：请检查适配器是否接好，或选择其他串口。</source>
+        <translation>Port %1 does not exist: check that the adapter is plugged in, or choose another port.</translation>
+    </message>
+    <message>
+        <source>无法开始观察：地址须在 1 到 247 之间、互不相同，最多 %1 个。</source>
+        <translation>Cannot start watching: the addresses must be 1 to 247, all different, at most %1.</translation>
+    </message>
+    <message>
+        <source>开始观察 %1 个传感器（%2，%3 波特）。</source>
+        <translation>Watching %1 sensors (%2, %3 baud).</translation>
+    </message>
+    <message>
+        <source>一轮 %1 ms（线路下限 %2 ms），%3 / %4 个应答</source>
+        <translation>Round %1 ms (line floor %2 ms), %3 / %4 answered</translation>
+    </message>
+    <message>
+        <source>；一轮超过了间隔</source>
+        <translation>; the round took longer than the interval</translation>
+    </message>
+    <message>
+        <source>等待全部传感器稳定：至少还需 %1。</source>
+        <translation>Waiting for every sensor to be stable: at least %1 more.</translation>
+    </message>
+    <message>
+        <source>观察已停止：%1。</source>
+        <translation>Watching stopped: %1.</translation>
+    </message>
+    <message>
+        <source>%1。
+已记录的都已保存。请接好适配器后重新开始观察。</source>
+        <translation>%1.
+Everything recorded has been kept. Plug the adapter in and start watching again.</translation>
+    </message>
+    <message>
+        <source>参考读数“%1”不是数字。</source>
+        <translation>The reference reading “%1” is not a number.</translation>
+    </message>
+    <message>
+        <source>室内条件取自的传感器（地址 %1）还没有读数。</source>
+        <translation>The sensor the room conditions are read from (address %1) has no reading yet.</translation>
+    </message>
+    <message>
+        <source>等待全部传感器稳定后开始校准。</source>
+        <translation>Waiting for every sensor to be stable before calibrating.</translation>
+    </message>
+    <message>
+        <source>批次 %1 正在校准。</source>
+        <translation>Batch %1 is being calibrated.</translation>
+    </message>
+    <message>
+        <source>。校准照常进行，证书仍会写入记录文件夹。</source>
+        <translation>. Calibration goes on; the certificates are still written to the record folder.</translation>
+    </message>
+    <message>
+        <source>批次 %1 已判定：%2 / %3 个传感器合格。</source>
+        <translation>Batch %1 judged: %2 of %3 sensors pass.</translation>
+    </message>
+    <message>
+        <source>批次 %1 提前结束，部分修正值已写入。</source>
+        <translation>Batch %1 ended early; some offsets were written.</translation>
+    </message>
+    <message>
+        <source>批次 %1 已取消。</source>
+        <translation>Batch %1 cancelled.</translation>
+    </message>
+    <message>
+        <source>批次 %1 未能写入修正值。</source>
+        <translation>Batch %1 could not write its offsets.</translation>
+    </message>
+    <message>
+        <source>%1（地址 %2）</source>
+        <translation>%1 (address %2)</translation>
+    </message>
+    <message>
+        <source>证书和汇总已写入 %1（%2 个文件）。</source>
+        <translation>Certificates and summary written to %1 (%2 files).</translation>
+    </message>
+    <message>
+        <source>无法写入：%1</source>
+        <translation>Could not write: %1</translation>
+    </message>
+    <message>
+        <source>批量校准的记录文件有的无法写入：
+%1</source>
+        <translation>Some of the chamber load’s record files could not be written:
+%1</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberPlot</name>
+    <message>
+        <source>所选传感器的曲线</source>
+        <translation>Curves of the picked sensors</translation>
+    </message>
+    <message>
+        <source>温度 °C</source>
+        <translation>Temperature °C</translation>
+    </message>
+    <message>
+        <source>湿度 %RH</source>
+        <translation>Humidity %RH</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberRecords</name>
+    <message>
+        <source>无法使用校准历史数据库 %1：%2</source>
+        <translation>Cannot use the calibration history %1: %2</translation>
+    </message>
+    <message>
+        <source>无法把批量校准写入历史数据库 %1：%2</source>
+        <translation>Cannot write the chamber load to the calibration history %1: %2</translation>
+    </message>
+    <message>
+        <source>无法建立文件夹 %1。</source>
+        <translation>Cannot make the folder %1.</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
+        <source>批量校准汇总 %1</source>
+        <translation>Chamber load summary %1</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberReferenceForm</name>
+    <message>
+        <source>（新的参考仪器）</source>
+        <translation>(new reference instrument)</translation>
+    </message>
+    <message>
+        <source>不校准温度时留空</source>
+        <translation>empty: temperature not calibrated</translation>
+    </message>
+    <message>
+        <source>不校准湿度时留空</source>
+        <translation>empty: humidity not calibrated</translation>
+    </message>
+    <message>
+        <source>手动输入</source>
+        <translation>entered</translation>
+    </message>
+    <message>
+        <source>参考仪器</source>
+        <translation>Reference instrument</translation>
+    </message>
+    <message>
+        <source>已记住的</source>
+        <translation>Remembered</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>编号</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>证书编号</source>
+        <translation>Certificate no.</translation>
+    </message>
+    <message>
+        <source>校准到期日</source>
+        <translation>Calibration due</translation>
+    </message>
+    <message>
+        <source>温度扩展不确定度 (k=2)</source>
+        <translation>Temperature U (k=2)</translation>
+    </message>
+    <message>
+        <source>湿度扩展不确定度 (k=2)</source>
+        <translation>Humidity U (k=2)</translation>
+    </message>
+    <message>
+        <source>箱内参考温度</source>
+        <translation>Reference temperature in chamber</translation>
+    </message>
+    <message>
+        <source>箱内参考湿度</source>
+        <translation>Reference humidity in chamber</translation>
+    </message>
+    <message>
+        <source>环境与判定</source>
+        <translation>Conditions and decision</translation>
+    </message>
+    <message>
+        <source>室内条件取自</source>
+        <translation>Room conditions from</translation>
+    </message>
+    <message>
+        <source>室温</source>
+        <translation>Room temperature</translation>
+    </message>
+    <message>
+        <source>室内湿度</source>
+        <translation>Room humidity</translation>
+    </message>
+    <message>
+        <source>箱内均匀度 ±温度</source>
+        <translation>Chamber uniformity ± temperature</translation>
+    </message>
+    <message>
+        <source>箱内均匀度 ±湿度</source>
+        <translation>Chamber uniformity ± humidity</translation>
+    </message>
+    <message>
+        <source>判定规则</source>
+        <translation>Decision rule</translation>
+    </message>
+    <message>
+        <source>地址 %1 的传感器</source>
+        <translation>sensor at address %1</translation>
+    </message>
+    <message>
+        <source>传感器 %1（地址 %2）</source>
+        <translation>sensor %1 (address %2)</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberResults</name>
+    <message>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>修正值 原 → 写入</source>
+        <translation>Offset before → written</translation>
+    </message>
+    <message>
+        <source>写入结果</source>
+        <translation>Write</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>U (k=2)</source>
+        <translation>U (k=2)</translation>
+    </message>
+    <message>
+        <source>判定</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>批量校准结果</source>
+        <translation>Chamber load results</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberText</name>
+    <message>
+        <source>地址 %1 的传感器</source>
+        <translation>The sensor at address %1</translation>
+    </message>
+    <message>
+        <source>传感器 %1（地址 %2）</source>
+        <translation>Sensor %1 (address %2)</translation>
+    </message>
+    <message>
+        <source>一次批量校准正在进行：请等它结束或先取消。</source>
+        <translation>A chamber load is being calibrated: wait for it to end or cancel it first.</translation>
+    </message>
+    <message>
+        <source>请填写参考仪器在箱内的读数（温度、湿度或两者）。</source>
+        <translation>Enter what the reference reads in the chamber (temperature, humidity or both).</translation>
+    </message>
+    <message>
+        <source>参考仪器不能使用。</source>
+        <translation>The reference instrument cannot be used.</translation>
+    </message>
+    <message>
+        <source>装载中没有正在应答的传感器：请先勾选传感器并开始全部观察。</source>
+        <translation>No sensor of the load is answering: tick the sensors and start watching all first.</translation>
+    </message>
+    <message>
+        <source>%1 还没有读数：请等它应答后再校准。</source>
+        <translation>%1 has no reading yet: wait until it answers, then calibrate.</translation>
+    </message>
+    <message>
+        <source>%1 在稳定窗口内没有%2读数：请等窗口填满后再校准。</source>
+        <translation>%1 has no %2 readings in the stability window: wait until the window is filled, then calibrate.</translation>
+    </message>
+    <message>
+        <source>%1 的%2修正值将是 %3，超出 -10 到 10 的范围：请检查参考读数和传感器。</source>
+        <translation>The %2 offset of %1 would be %3, outside -10 to 10: check the reference reading and the sensor.</translation>
+    </message>
+    <message>
+        <source>%1 的%2修正值无法计算：请检查参考读数。</source>
+        <translation>The %2 offset of %1 cannot be worked out: check the reference reading.</translation>
+    </message>
+    <message>
+        <source>参考仪器没有名称：证书上必须写明用的是哪台仪器。</source>
+        <translation>The reference instrument has no name: the certificate must say which instrument was used.</translation>
+    </message>
+    <message>
+        <source>参考仪器没有校准证书编号：没有它，结果无法溯源。</source>
+        <translation>The reference instrument has no calibration certificate number: without it the results are not traceable.</translation>
+    </message>
+    <message>
+        <source>参考仪器没有有效的校准到期日。</source>
+        <translation>The reference instrument has no valid calibration due date.</translation>
+    </message>
+    <message>
+        <source>参考仪器的校准已于 %1 到期：请先送检参考仪器，或换一台在有效期内的。</source>
+        <translation>The reference instrument’s calibration ran out on %1: have it calibrated first, or use one whose calibration is valid.</translation>
+    </message>
+    <message>
+        <source>参考仪器没有%1的扩展不确定度（须大于 0）。</source>
+        <translation>The reference instrument has no expanded uncertainty for %1 (it must be above 0).</translation>
+    </message>
+    <message>
+        <source>已校准</source>
+        <translation>calibrated</translation>
+    </message>
+    <message>
+        <source>须单独接在线上校准</source>
+        <translation>must be alone on the line</translation>
+    </message>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>未校准</source>
+        <translation>not calibrated</translation>
+    </message>
+    <message>
+        <source>保护带判定（误差加不确定度不超过容差）</source>
+        <translation>guard-banded (error plus uncertainty within the tolerance)</translation>
+    </message>
+    <message>
+        <source>简单接受（误差不超过容差）</source>
+        <translation>simple acceptance (error within the tolerance)</translation>
+    </message>
+</context>
+<context>
+    <name>ChamberWatchModel</name>
+    <message>
+        <source>无应答</source>
+        <translation>no reply</translation>
+    </message>
+    <message>
+        <source>稳定</source>
+        <translation>stable</translation>
+    </message>
+    <message>
+        <source>至少还需 %1，预计 %2</source>
+        <translation>at least %1, expected %2</translation>
+    </message>
+    <message>
+        <source>至少还需 %1</source>
+        <translation>at least %1</translation>
+    </message>
+    <message>
+        <source>勾选的传感器显示在图中</source>
+        <translation>Ticked sensors are shown in the plot</translation>
+    </message>
+    <message>
+        <source>至少：读数从现在起不再变化时；预计：按稳定过程的拟合</source>
+        <translation>At least: if the readings hold still from now on; expected: by the fit of the settling</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>温度 °C</source>
+        <translation>Temperature °C</translation>
+    </message>
+    <message>
+        <source>温度极差</source>
+        <translation>Temp. spread</translation>
+    </message>
+    <message>
+        <source>温度趋势</source>
+        <translation>Temp. trend</translation>
+    </message>
+    <message>
+        <source>湿度 %RH</source>
+        <translation>Humidity %RH</translation>
+    </message>
+    <message>
+        <source>湿度极差</source>
+        <translation>Hum. spread</translation>
+    </message>
+    <message>
+        <source>湿度趋势</source>
+        <translation>Hum. trend</translation>
+    </message>
+    <message>
+        <source>预计稳定值 °C / %RH</source>
+        <translation>Predicted settled °C / %RH</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
     </message>
 </context>
 <context>

@@ -4,6 +4,10 @@
 
 #include "assistantwindow/assistantwindow.h"
 #include "assistantwindow/calibratepage.h"
+#include "assistantwindow/chamberloadtable.h"
+#include "assistantwindow/chamberpage.h"
+#include "assistantwindow/chamberplot.h"
+#include "assistantwindow/chamberreferenceform.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
@@ -17,11 +21,15 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -88,6 +96,7 @@ private slots:
     void cleanupTestCase();
     void caption();
     void everyStepWholeOnScreen();
+    void chamberLoad();
 
 private:
     void shoot(const QString& name);
@@ -95,6 +104,7 @@ private:
     QDir m_shots;
     QTemporaryDir m_dir;
     SimSensor m_sensor{QStringLiteral(KV_SIM_PATH)};
+    SimSensor m_load{QStringLiteral(KV_SIM_PATH)};
     RecordingMessenger* m_messenger = nullptr;
     std::unique_ptr<AssistantWindow> m_window;
 };
@@ -111,6 +121,7 @@ void TestAssistantScreen::initTestCase() {
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
     QApplication::setApplicationName(u"kv4627s-assistant"_s);
+    qputenv("KV4627S_HISTORY", m_dir.filePath(u"history.sqlite"_s).toLocal8Bit());
     if (qEnvironmentVariableIntValue("KV_DARK") == 1)
         QApplication::setPalette(DarkDesktopPalette());
 
@@ -133,6 +144,7 @@ void TestAssistantScreen::initTestCase() {
 void TestAssistantScreen::cleanupTestCase() {
     m_window.reset();
     m_sensor.stop();
+    m_load.stop();
 }
 
 void TestAssistantScreen::shoot(const QString& name) {
@@ -191,6 +203,59 @@ void TestAssistantScreen::everyStepWholeOnScreen() {
     QTest::qWait(1000);
     shoot(u"4-record.png"_s);
     QVERIFY(m_messenger->warned.isEmpty());
+}
+
+// A chamber-load of three sensors settling on COM2: watched all together with two picked for
+// the plot, then calibrated at once, the results shown.
+void TestAssistantScreen::chamberLoad() {
+    QVERIFY(m_load.start({u"--steady"_s, u"--temp"_s, u"20"_s, u"--hum"_s, u"45"_s, u"--address"_s,
+                          u"1,2,3"_s, u"--bias-temp"_s, u"0.3,-0.2,0.1"_s, u"--bias-hum"_s,
+                          u"1.5,-0.8,0.4"_s, u"--tau"_s, u"3,6,9"_s, u"--noise-temp"_s, u"0.01"_s,
+                          u"--seed"_s, u"5"_s}));
+    QVERIFY(m_load.command(u"set temp 25"_s).startsWith(u"ok"_s));
+    QVERIFY(m_load.command(u"set hum 50"_s).startsWith(u"ok"_s));
+    qputenv("KV4627S_COM2", m_load.port().toLocal8Bit());
+    m_window->recordPage()->setFolder(m_dir.filePath(u"records"_s));
+    FindPage* find = m_window->findPage();
+    find->refreshPorts();
+    for (int i = 0; i < find->portList()->count(); ++i)
+        find->portList()->item(i)->setCheckState(
+            find->portList()->item(i)->text().startsWith(u"COM2"_s) ? Qt::Checked : Qt::Unchecked);
+    m_window->steps()->setCurrentIndex(0);
+    find->startButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(find->results()->rowCount() == 3, 3 * kPatience);
+    find->cancelButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(find->startButton()->isEnabled(), kPatience);
+
+    ChamberPage* page = m_window->chamberPage();
+    m_window->steps()->setCurrentWidget(page);
+    page->loadButton()->click();
+    const QStringList tags = {u"T-01"_s, u"T-02"_s, u"T-03"_s};
+    for (int row = 0; row < tags.size(); ++row)
+        page->loadTable()->item(row, ChamberLoadTable::Tag)->setText(tags.at(row));
+    page->windowField()->setValue(10);
+    page->intervalField()->setValue(500);
+    page->startButton()->click();
+    ChamberReferenceForm* form = page->referenceForm();
+    form->nameField()->setText(u"HygroRef 5"_s);
+    form->serialField()->setText(u"R-1"_s);
+    form->certificateField()->setText(u"CNAS-2026-0815"_s);
+    form->dueField()->setDate(QDate::currentDate().addMonths(6));
+    form->temperatureUncertaintyField()->setValue(0.05);
+    form->humidityUncertaintyField()->setValue(0.8);
+    form->temperatureReadingField()->setText(u"25.00"_s);
+    form->humidityReadingField()->setText(u"50.00"_s);
+    QTest::qWait(12000); // the settling under way in the plot
+    // The page scrolls: the watch and its plot in view.
+    QScrollArea* scroll = page->findChild<QScrollArea*>();
+    QVERIFY(scroll);
+    scroll->ensureWidgetVisible(page->plot());
+    shoot(u"5-chamber-watch.png"_s);
+
+    page->whenStableButton()->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!page->filesLabel()->text().isEmpty(), 4 * kPatience);
+    scroll->ensureWidgetVisible(page->filesLabel());
+    shoot(u"5-chamber-results.png"_s);
 }
 
 QTEST_MAIN(TestAssistantScreen)

@@ -165,6 +165,35 @@ void TestAssistantScreenReader::namedByItsCaption_data() {
     // 记录
     row(3, u"text"_s, u"校准记录文件"_s, u"文件"_s);
     row(3, u"push button"_s, u"选择校准记录文件…"_s, QString());
+    // 批量校准
+    row(4, u"table"_s, u"装载的传感器"_s, QString());
+    row(4, u"push button"_s, u"载入查找结果"_s, QString());
+    row(4, u"spin button"_s, u"间隔"_s, u"间隔"_s);
+    row(4, u"spin button"_s, u"窗口"_s, u"窗口"_s);
+    row(4, u"spin button"_s, u"温度容差"_s, u"温度容差"_s);
+    row(4, u"spin button"_s, u"湿度容差"_s, u"湿度容差"_s);
+    row(4, u"push button"_s, u"开始全部观察"_s, QString());
+    row(4, u"table"_s, u"全部传感器的观察"_s, QString());
+    row(4, u"combo box"_s, u"已记住的"_s, u"已记住的"_s);
+    row(4, u"text"_s, u"名称"_s, u"名称"_s);
+    row(4, u"text"_s, u"编号"_s, u"编号"_s);
+    row(4, u"text"_s, u"证书编号"_s, u"证书编号"_s);
+    row(4, u"spin button"_s, u"温度扩展不确定度 (k=2)"_s, u"温度扩展不确定度 (k=2)"_s);
+    row(4, u"spin button"_s, u"湿度扩展不确定度 (k=2)"_s, u"湿度扩展不确定度 (k=2)"_s);
+    row(4, u"text"_s, u"箱内参考温度"_s, u"箱内参考温度"_s);
+    row(4, u"text"_s, u"箱内参考湿度"_s, u"箱内参考湿度"_s);
+    row(4, u"combo box"_s, u"室内条件取自"_s, u"室内条件取自"_s);
+    row(4, u"spin button"_s, u"室温"_s, u"室温"_s);
+    row(4, u"spin button"_s, u"室内湿度"_s, u"室内湿度"_s);
+    row(4, u"spin button"_s, u"箱内均匀度 ±温度"_s, u"箱内均匀度 ±温度"_s);
+    row(4, u"spin button"_s, u"箱内均匀度 ±湿度"_s, u"箱内均匀度 ±湿度"_s);
+    row(4, u"combo box"_s, u"判定规则"_s, u"判定规则"_s);
+    row(4, u"spin button"_s, u"验收温度容差 ±"_s, u"验收温度容差 ±"_s);
+    row(4, u"spin button"_s, u"验收湿度容差 ±"_s, u"验收湿度容差 ±"_s);
+    row(4, u"push button"_s, u"稳定后全部校准"_s, QString());
+    row(4, u"push button"_s, u"立即全部校准"_s, QString());
+    row(4, u"push button"_s, u"取消校准"_s, QString());
+    row(4, u"text"_s, u"批量校准步骤"_s, QString());
 }
 
 // Each control is heard once on its step, under its own name, and labelled by the caption
@@ -201,6 +230,7 @@ void TestAssistantScreenReader::noTwoFieldsSoundAlike_data() {
     QTest::newRow("观察") << 1;
     QTest::newRow("校准") << 2;
     QTest::newRow("记录") << 3;
+    QTest::newRow("批量校准") << 4;
 }
 
 // Whatever step is shown, every field, list and button a screen reader stops at has a name,
