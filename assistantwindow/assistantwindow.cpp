@@ -5,6 +5,7 @@
 #include "assistantwindow/calibratepage.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/hexlog.h"
+#include "assistantwindow/historypage.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
@@ -39,13 +40,15 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
       m_find(new FindPage(m_hexLog)),
       m_watchPage(new WatchPage(m_watch, m_sensor, m_messenger.get())),
       m_calibrate(new CalibratePage(m_watch, m_run, m_messenger.get())),
-      m_record(new RecordPage(m_watch, m_messenger.get())) {
+      m_record(new RecordPage(m_watch, m_messenger.get())),
+      m_history(new HistoryPage(m_messenger.get())) {
     setWindowTitle(AssistantTitle());
 
     m_steps->addTab(m_find, tr("1 查找传感器"));
     m_steps->addTab(m_watchPage, tr("2 观察"));
     m_steps->addTab(m_calibrate, tr("3 校准"));
     m_steps->addTab(m_record, tr("4 记录"));
+    m_steps->addTab(m_history, tr("历史"));
     new SteadyTabs(m_steps);
 
     auto* sensorBox = new QGroupBox(tr("传感器"));
@@ -92,6 +95,11 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
             [this] { m_find->startButton()->setEnabled(false); });
     // After the page and the record have taken the run's end.
     connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
+    // The history is read afresh whenever it is looked at.
+    connect(m_steps, &QTabWidget::currentChanged, this, [this] {
+        if (m_steps->currentWidget() == m_history)
+            m_history->refresh();
+    });
 
     // A size that shows every step whole, within the screen.
     QSize size = sizeHint().expandedTo(
@@ -149,8 +157,10 @@ void AssistantWindow::loadSettings() {
     m_watchPage->applyCriteria();
     m_calibrate->temperatureToleranceField()->setValue(s.temperatureTolerance);
     m_calibrate->humidityToleranceField()->setValue(s.humidityTolerance);
-    if (!s.folder.isEmpty())
+    if (!s.folder.isEmpty()) {
         m_record->setFolder(s.folder);
+        m_history->setFolder(s.folder);
+    }
     if (!s.calibrationFile.isEmpty())
         m_record->setCalibrationFile(s.calibrationFile);
     if (s.step >= 0 && s.step < m_steps->count())

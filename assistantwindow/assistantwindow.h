@@ -9,6 +9,7 @@ class CalibratePage;
 class CalibrationRun;
 class FindPage;
 class HexLog;
+class HistoryPage;
 class LineCensus;
 class QTabWidget;
 class RecordPage;
@@ -39,6 +40,7 @@ public:
     WatchPage* watchPage() const { return m_watchPage; }
     CalibratePage* calibratePage() const { return m_calibrate; }
     RecordPage* recordPage() const { return m_record; }
+    HistoryPage* historyPage() const { return m_history; }
     HexLog* hexLog() const { return m_hexLog; }
     WatchSession* watchSession() const { return m_watch; }
 
@@ -64,5 +66,6 @@ private:
     WatchPage* m_watchPage;
     CalibratePage* m_calibrate;
     RecordPage* m_record;
+    HistoryPage* m_history;
     bool m_closeWhenRunEnds = false;
 };

@@ -165,6 +165,18 @@ void TestAssistantScreenReader::namedByItsCaption_data() {
     // 记录
     row(3, u"text"_s, u"校准记录文件"_s, u"文件"_s);
     row(3, u"push button"_s, u"选择校准记录文件…"_s, QString());
+    // 历史, and the lab's details beside it
+    row(4, u"text"_s, u"按标签筛选"_s, u"按标签筛选"_s);
+    row(4, u"push button"_s, u"刷新"_s, QString());
+    row(4, u"push button"_s, u"导出 CSV…"_s, QString());
+    row(4, u"table"_s, u"校准过的传感器"_s, QString());
+    row(4, u"table"_s, u"所选传感器的校准"_s, QString());
+    row(4, u"text"_s, u"实验室名称"_s, u"实验室名称"_s);
+    row(4, u"text"_s, u"实验室地址"_s, u"实验室地址"_s);
+    row(4, u"text"_s, u"客户"_s, u"客户"_s);
+    row(4, u"text"_s, u"校准人"_s, u"校准人"_s);
+    row(4, u"text"_s, u"批准人"_s, u"批准人"_s);
+    row(4, u"spin button"_s, u"校准周期"_s, u"校准周期"_s);
 }
 
 // Each control is heard once on its step, under its own name, and labelled by the caption
@@ -201,6 +213,7 @@ void TestAssistantScreenReader::noTwoFieldsSoundAlike_data() {
     QTest::newRow("观察") << 1;
     QTest::newRow("校准") << 2;
     QTest::newRow("记录") << 3;
+    QTest::newRow("历史") << 4;
 }
 
 // Whatever step is shown, every field, list and button a screen reader stops at has a name,

@@ -177,7 +177,8 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
     QVERIFY2(reread.open(historyPath, HistoryDatabase::Missing::Refuse),
              qPrintable(reread.errorText()));
     QString error;
-    const auto history = LoadCalibrationHistory(reread, QString(), 12, QDate::currentDate(), &error);
+    const auto history =
+        LoadCalibrationHistory(reread, QString(), 12, QDate::currentDate(), &error);
     QVERIFY2(history.has_value(), qPrintable(error));
     QStringList tags;
     for (const SensorHistory& sensor : *history) {
@@ -195,8 +196,8 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
     // Each sensor's certificate and the load's summary, as the technician takes them away.
     for (int i = 0; i < ended->sensors.size(); ++i) {
         const QString path = m_dir.filePath(CertificateFileName(*kept, i));
-        const QString failed = WriteCertificate(path, *kept, i, QDate::currentDate(),
-                                                u"kv4627s-assistant test"_s);
+        const QString failed =
+            WriteCertificate(path, *kept, i, QDate::currentDate(), u"kv4627s-assistant test"_s);
         QVERIFY2(failed.isEmpty(), qPrintable(failed));
         QFile pdf(path);
         QVERIFY(pdf.open(QIODevice::ReadOnly));
@@ -211,9 +212,9 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
     for (const QString& tag : std::as_const(tags))
         QVERIFY2(summary.contains(tag), qPrintable(summary));
     const QString summaryPdf = m_dir.filePath(u"summary.pdf"_s);
-    QCOMPARE(WriteBatchSummaryPdf(summaryPdf, *kept, QDate::currentDate(),
-                                  u"kv4627s-assistant test"_s),
-             QString());
+    QCOMPARE(
+        WriteBatchSummaryPdf(summaryPdf, *kept, QDate::currentDate(), u"kv4627s-assistant test"_s),
+        QString());
     QVERIFY(QFileInfo(summaryPdf).size() > 1000);
 }
 
