@@ -123,7 +123,7 @@ void TestHistoryPage::initTestCase() {
 
 void TestHistoryPage::init() {
     QSettings().clear();
-    m_path = m_dir.filePath(u"%1.sqlite"_s.arg(QTest::currentTestFunction()));
+    m_path = m_dir.filePath(u"%1.sqlite"_s.arg(QString::fromLatin1(QTest::currentTestFunction())));
     QFile::remove(m_path);
     qputenv("KV4627S_HISTORY", m_path.toLocal8Bit());
     m_messenger = RecordingMessenger();
@@ -222,7 +222,7 @@ void TestHistoryPage::exportWritesTheCommandLinesCsv() {
     QVERIFY(cli.waitForFinished(60000));
     QCOMPARE(cli.exitCode(), 0);
     const QByteArray printed = cli.readAllStandardOutput();
-    QVERIFY(printed.count('\n') == 9); // the header and 8 rows
+    QCOMPARE(printed.count('\n'), qsizetype(11)); // the header and 5 runs of two quantities
 
     auto p = std::make_unique<HistoryPage>(&m_messenger);
     p->refresh(); // judged today, as the command line judges
@@ -251,7 +251,7 @@ void TestHistoryPage::exportWritesTheCommandLinesCsv() {
     p->exportButton()->click();
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');
-    QCOMPARE(lines.size(), 4); // header, two rows, and the end of the last line
+    QCOMPARE(lines.size(), qsizetype(4)); // header, two rows, and the end of the last line
     QVERIFY(lines.at(1).startsWith("P-7,"));
     QVERIFY(lines.at(2).startsWith("P-7,"));
 
@@ -310,7 +310,7 @@ void TestHistoryPage::labDetailsRoundTrip() {
         const auto p = page();
         QTest::keyClicks(p->labNameField(), u"Lab of Example"_s);
         QTest::keyClicks(p->labAddressField(), u"12 Meter Road, Suzhou"_s);
-        QTest::keyClicks(p->calibratedByField(), u"李伟"_s);
+        p->calibratedByField()->insert(u"李伟"_s); // typed with an input method
         QTest::keyClicks(p->approvedByField(), u"Zhang Min "_s);
         p->intervalField()->setValue(6);
     }

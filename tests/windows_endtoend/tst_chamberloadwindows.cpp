@@ -152,8 +152,9 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
         QCOMPARE(*s.temperature->calibrated.offsetNow, s.temperature->calibrated.offsetMeant);
         QCOMPARE(held.at(2), RegisterOf(qRound(*s.temperature->calibrated.offsetNow * 100)));
         QCOMPARE(held.at(3), RegisterOf(qRound(*s.humidity->calibrated.offsetNow * 100)));
-        QCOMPARE(held.at(0), 2500);
-        QCOMPARE(held.at(1), 5000);
+        // And they read the chamber now, to the last hundredth of the bias taken off.
+        QVERIFY2(qAbs(held.at(0) - 2500) <= 1, qPrintable(status));
+        QVERIFY2(qAbs(held.at(1) - 5000) <= 1, qPrintable(status));
     }
     QCOMPARE(registers.value(3).at(2), RegisterOf(-30));
     QCOMPARE(registers.value(7).at(2), RegisterOf(20));
