@@ -93,7 +93,8 @@ HistoryPage::HistoryPage(Messenger* messenger, QWidget* parent)
     history->addWidget(m_runs, 2);
 
     auto* layout = new QHBoxLayout(this);
-    layout->addLayout(history, 3);
+    // The lab's form wide enough for an address of a street and number.
+    layout->addLayout(history, 2);
     layout->addWidget(makeLabForm(), 1);
 
     loadLab();

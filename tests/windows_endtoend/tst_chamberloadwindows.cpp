@@ -104,6 +104,8 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
         else
             saveErrors << store.errorText();
     });
+    QStringList lost;
+    connect(&watch, &ChamberWatch::lost, this, [&lost](const QString& why) { lost << why; });
     std::optional<BatchRecord> ended;
     connect(&run, &BatchCalibration::ended, this, [&ended](const BatchRecord& r) { ended = r; });
 
@@ -128,7 +130,12 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
     QTRY_VERIFY_WITH_TIMEOUT(ended.has_value(), kPatience);
     watch.stop();
 
-    QCOMPARE(ended->outcome, RunOutcome::Judged);
+    QStringList states;
+    for (const BatchSensor& s : ended->sensors)
+        states << u"%1: state %2 %3"_s.arg(s.address).arg(int(s.state)).arg(s.stateDetail);
+    QVERIFY2(ended->outcome == RunOutcome::Judged,
+             qPrintable(u"outcome %1, stop %2; "_s.arg(int(ended->outcome)).arg(int(ended->stop)) +
+                        states.join(u"; "_s) + u"; lost: "_s + lost.join(u", "_s)));
     QVERIFY2(saveErrors.isEmpty(), qPrintable(saveErrors.join(u"; "_s)));
     QVERIFY(saved >= 4);
     QCOMPARE(ended->sensors.size(), 3);
@@ -144,6 +151,8 @@ void TestChamberLoadWindows::threeSensorsCalibratedAndKept() {
     // less each one's bias.
     const QString status = m_sensors.ask(u"status"_s);
     QVERIFY2(status.startsWith(u"ok status"_s), qPrintable(status));
+    qInfo("%s; %d steps saved; %lld frames sent", qPrintable(status), saved,
+          static_cast<long long>(sent.size()));
     const QHash<int, QList<int>> registers = RegistersByAddress(status);
     for (const BatchSensor& s : ended->sensors) {
         const QList<int> held = registers.value(s.address);
