@@ -55,3 +55,39 @@ AssistantSettings LoadAssistantSettings(const QSettings& s) {
 void SaveAssistantSettings(QSettings& s, const AssistantSettings& v) {
     ForEachSetting(v, [&s](const QString& key, const auto& value) { s.setValue(key, value); });
 }
+
+namespace {
+
+constexpr int kLongestIntervalMonths = 120;
+
+template <typename Details, typename Visit> void ForEachLabSetting(Details& v, Visit visit) {
+    visit(u"lab/name"_s, v.lab.name);
+    visit(u"lab/address"_s, v.lab.address);
+    visit(u"lab/customer"_s, v.lab.customer);
+    visit(u"lab/calibratedBy"_s, v.lab.calibratedBy);
+    visit(u"lab/approvedBy"_s, v.lab.approvedBy);
+    visit(u"lab/intervalMonths"_s, v.intervalMonths);
+}
+
+} // namespace
+
+LabDetails LoadLabDetails(const QSettings& s) {
+    LabDetails v;
+    ForEachLabSetting(v, [&s](const QString& key, auto& value) { Read(s, key, value); });
+    // An interval edited by hand into nonsense would make every sensor overdue, or none.
+    if (v.intervalMonths < 1 || v.intervalMonths > kLongestIntervalMonths)
+        v.intervalMonths = LabDetails().intervalMonths;
+    return v;
+}
+
+void SaveLabDetails(QSettings& s, const LabDetails& v) {
+    ForEachLabSetting(v, [&s](const QString& key, const auto& value) { s.setValue(key, value); });
+}
+
+CalibrationLab LabSettings() {
+    return LoadLabDetails(QSettings()).lab;
+}
+
+int CalibrationIntervalMonths() {
+    return LoadLabDetails(QSettings()).intervalMonths;
+}

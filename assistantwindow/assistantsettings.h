@@ -1,5 +1,8 @@
 #pragma once
 
+#include "calibration/batchrecord.h"
+#include "records/calibrationhistory.h"
+
 #include <QString>
 
 class QSettings;
@@ -25,3 +28,18 @@ struct AssistantSettings {
 // Missing or unreadable values keep their defaults.
 AssistantSettings LoadAssistantSettings(const QSettings& settings);
 void SaveAssistantSettings(QSettings& settings, const AssistantSettings& values);
+
+// The lab's details every certificate carries, and the calibration interval the history's next
+// due dates are counted with (1..120 months).
+struct LabDetails {
+    CalibrationLab lab;
+    int intervalMonths = kDefaultCalibrationIntervalMonths;
+};
+
+LabDetails LoadLabDetails(const QSettings& settings);
+void SaveLabDetails(QSettings& settings, const LabDetails& values);
+// The lab as the application's QSettings remember it, for a chamber-load's certificates; no
+// widgets.
+CalibrationLab LabSettings();
+// The calibration interval in months, likewise.
+int CalibrationIntervalMonths();

@@ -6,6 +6,7 @@
 #include "assistantwindow/chamberpage.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/hexlog.h"
+#include "assistantwindow/historypage.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
@@ -43,7 +44,8 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
       m_calibrate(new CalibratePage(m_watch, m_run, m_messenger.get())),
       m_record(new RecordPage(m_watch, m_messenger.get())),
       m_chamber(new ChamberPage(m_link, m_find, m_messenger.get(),
-                                [this] { return m_record->folder(); })) {
+                                [this] { return m_record->folder(); })),
+      m_history(new HistoryPage(m_messenger.get())) {
     setWindowTitle(AssistantTitle());
 
     m_steps->addTab(m_find, tr("1 查找传感器"));
@@ -51,6 +53,7 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     m_steps->addTab(m_calibrate, tr("3 校准"));
     m_steps->addTab(m_record, tr("4 记录"));
     m_steps->addTab(m_chamber, tr("5 批量校准"));
+    m_steps->addTab(m_history, tr("历史"));
     new SteadyTabs(m_steps);
 
     auto* sensorBox = new QGroupBox(tr("传感器"));
@@ -114,6 +117,14 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
     connect(m_chamber->batch(), &BatchCalibration::ended, this, &AssistantWindow::onRunEnded);
     // After the page and the record have taken the run's end.
     connect(m_run, &CalibrationRun::ended, this, &AssistantWindow::onRunEnded);
+    // The history is read afresh whenever it is looked at; the lab's details, kept on the
+    // History step, go on the certificates of the next chamber-load.
+    connect(m_steps, &QTabWidget::currentChanged, this, [this] {
+        if (m_steps->currentWidget() == m_history)
+            m_history->refresh();
+        else if (m_steps->currentWidget() == m_chamber)
+            m_chamber->setLab(LabSettings());
+    });
 
     // A size that shows every step whole, within the screen.
     QSize size = sizeHint().expandedTo(
@@ -183,8 +194,11 @@ void AssistantWindow::loadSettings() {
     m_chamber->humiditySpreadField()->setValue(s.humiditySpread);
     m_chamber->temperatureToleranceField()->setValue(s.temperatureTolerance);
     m_chamber->humidityToleranceField()->setValue(s.humidityTolerance);
-    if (!s.folder.isEmpty())
+    m_chamber->setLab(LabSettings());
+    if (!s.folder.isEmpty()) {
         m_record->setFolder(s.folder);
+        m_history->setFolder(s.folder);
+    }
     if (!s.calibrationFile.isEmpty())
         m_record->setCalibrationFile(s.calibrationFile);
     if (s.step >= 0 && s.step < m_steps->count())

@@ -10,6 +10,7 @@ class CalibrationRun;
 class ChamberPage;
 class FindPage;
 class HexLog;
+class HistoryPage;
 class LineCensus;
 class QTabWidget;
 class RecordPage;
@@ -41,6 +42,7 @@ public:
     CalibratePage* calibratePage() const { return m_calibrate; }
     RecordPage* recordPage() const { return m_record; }
     ChamberPage* chamberPage() const { return m_chamber; }
+    HistoryPage* historyPage() const { return m_history; }
     HexLog* hexLog() const { return m_hexLog; }
     WatchSession* watchSession() const { return m_watch; }
 
@@ -69,5 +71,6 @@ private:
     CalibratePage* m_calibrate;
     RecordPage* m_record;
     ChamberPage* m_chamber;
+    HistoryPage* m_history;
     bool m_closeWhenRunEnds = false;
 };

@@ -35,6 +35,10 @@
         <source>5 批量校准</source>
         <translation>5 Chamber load</translation>
     </message>
+    <message>
+        <source>历史</source>
+        <translation>History</translation>
+    </message>
 </context>
 <context>
     <name>BatchSummary</name>
@@ -1572,6 +1576,205 @@ Everything recorded has been kept. Plug the adapter in and start watching again.
     <message>
         <source>收发报文</source>
         <translation>Frames sent and received</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryPage</name>
+    <message>
+        <source>刷新</source>
+        <translation>Refresh</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>标签的一部分</source>
+        <translation>part of a tag</translation>
+    </message>
+    <message>
+        <source>校准过的传感器</source>
+        <translation>Calibrated sensors</translation>
+    </message>
+    <message>
+        <source>所选传感器的校准</source>
+        <translation>Calibrations of the sensor picked</translation>
+    </message>
+    <message>
+        <source>标签</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>串口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>校准次数</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>上次合格</source>
+        <translation>Last passed</translation>
+    </message>
+    <message>
+        <source>下次到期</source>
+        <translation>Next due</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Date</translation>
+    </message>
+    <message>
+        <source>批号</source>
+        <translation>Batch</translation>
+    </message>
+    <message>
+        <source>量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>参考值</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>校准前</source>
+        <translation>As found</translation>
+    </message>
+    <message>
+        <source>校准后</source>
+        <translation>As left</translation>
+    </message>
+    <message>
+        <source>每年漂移</source>
+        <translation>Drift per year</translation>
+    </message>
+    <message>
+        <source>结论</source>
+        <translation>Verdict</translation>
+    </message>
+    <message>
+        <source>按标签筛选</source>
+        <translation>Filter by tag</translation>
+    </message>
+    <message>
+        <source>所选传感器的每次校准（最近的在前）：</source>
+        <translation>Each calibration of the sensor picked (latest first):</translation>
+    </message>
+    <message>
+        <source>实验室与证书</source>
+        <translation>Lab and certificates</translation>
+    </message>
+    <message>
+        <source> 个月</source>
+        <translation> months</translation>
+    </message>
+    <message>
+        <source>可不填</source>
+        <translation>optional</translation>
+    </message>
+    <message>
+        <source>实验室名称</source>
+        <translation>Lab name</translation>
+    </message>
+    <message>
+        <source>实验室地址</source>
+        <translation>Lab address</translation>
+    </message>
+    <message>
+        <source>客户</source>
+        <translation>Customer</translation>
+    </message>
+    <message>
+        <source>校准人</source>
+        <translation>Calibrated by</translation>
+    </message>
+    <message>
+        <source>批准人</source>
+        <translation>Approved by</translation>
+    </message>
+    <message>
+        <source>校准周期</source>
+        <translation>Calibration interval</translation>
+    </message>
+    <message>
+        <source>证书上写这些信息；下次到期日按校准周期从上次合格的校准算起。输入即保存。</source>
+        <translation>Certificates carry these details; the next due date is the last pass plus the calibration interval. Saved as you type.</translation>
+    </message>
+    <message>
+        <source>校准历史里还没有记录（%1）。</source>
+        <translation>No calibrations in the history yet (%1).</translation>
+    </message>
+    <message>
+        <source>无法打开校准历史 %1：%2</source>
+        <translation>Cannot open the calibration history %1: %2</translation>
+    </message>
+    <message>
+        <source>无法读取校准历史 %1：%2</source>
+        <translation>Cannot read the calibration history %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 个传感器，其中 %2 个已过期（%3）。</source>
+        <translation>%1 sensors, %2 of them overdue (%3).</translation>
+    </message>
+    <message>
+        <source>从未合格</source>
+        <translation>Never passed</translation>
+    </message>
+    <message>
+        <source>已过期</source>
+        <translation>Overdue</translation>
+    </message>
+    <message>
+        <source>有效</source>
+        <translation>In time</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>（无标签）</source>
+        <translation>(no tag)</translation>
+    </message>
+    <message>
+        <source>—</source>
+        <translation>—</translation>
+    </message>
+    <message>
+        <source>单独校准</source>
+        <translation>Alone</translation>
+    </message>
+    <message>
+        <source>未判定</source>
+        <translation>Not judged</translation>
+    </message>
+    <message>
+        <source>校准历史导出为</source>
+        <translation>Export the calibration history as</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>文件 %1 已存在。要覆盖它吗？</source>
+        <translation>The file %1 exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>无法导出校准历史 %1：%2</source>
+        <translation>Cannot export the calibration history to %1: %2</translation>
+    </message>
+    <message>
+        <source>已导出 %1 个传感器的校准历史到 %2。</source>
+        <translation>Exported the calibration history of %1 sensors to %2.</translation>
     </message>
 </context>
 <context>

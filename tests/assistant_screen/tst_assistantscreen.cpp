@@ -9,10 +9,13 @@
 #include "assistantwindow/chamberplot.h"
 #include "assistantwindow/chamberreferenceform.h"
 #include "assistantwindow/findpage.h"
+#include "assistantwindow/historypage.h"
 #include "assistantwindow/recordpage.h"
 #include "assistantwindow/sensorbar.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
+#include "records/historydatabase.h"
+#include "records/historystore.h"
 #include "tests/assistant_support/simsensor.h"
 #include "tests/assistant_window/recordingmessenger.h"
 #include "tests/support/desktop.h"
@@ -38,6 +41,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 
 using namespace Qt::StringLiterals;
 
@@ -97,6 +101,7 @@ private slots:
     void caption();
     void everyStepWholeOnScreen();
     void chamberLoad();
+    void historyStep();
 
 private:
     void shoot(const QString& name);
@@ -256,6 +261,70 @@ void TestAssistantScreen::chamberLoad() {
     QTRY_VERIFY_WITH_TIMEOUT(!page->filesLabel()->text().isEmpty(), 4 * kPatience);
     scroll->ensureWidgetVisible(page->filesLabel());
     shoot(u"5-chamber-results.png"_s);
+}
+
+// History with a few sensors of two loads, one overdue and one that never passed, the lab's
+// details filled in, and the runs of the overdue one shown.
+void TestAssistantScreen::historyStep() {
+    const QString path = m_dir.filePath(u"history.sqlite"_s);
+    qputenv("KV4627S_HISTORY", path.toLocal8Bit());
+    {
+        HistoryDatabase database;
+        QVERIFY2(database.open(path), qPrintable(database.errorText()));
+        HistoryStore store(database);
+        const struct {
+            const char* tag;
+            QDate day;
+            double foundT, leftT, foundH, leftH;
+            Verdict verdict;
+        } runs[] = {
+            {"CH-01", QDate::currentDate().addMonths(-25), 25.31, 25.02, 51.2, 50.1, Verdict::Pass},
+            {"CH-01", QDate::currentDate().addMonths(-13), 25.24, 25.01, 51.0, 50.2, Verdict::Pass},
+            {"CH-02", QDate::currentDate().addMonths(-13), 24.80, 24.99, 49.1, 50.0, Verdict::Pass},
+            {"CH-03", QDate::currentDate().addMonths(-2), 25.12, 25.00, 50.6, 50.1, Verdict::Pass},
+            {"CH-04", QDate::currentDate().addMonths(-2), 25.90, 25.40, 52.6, 51.0, Verdict::Fail},
+            {"LAB-REF-7", QDate::currentDate().addDays(-20), 25.05, 25.01, 50.3, 50.0,
+             Verdict::Pass},
+        };
+        int number = 0;
+        for (const auto& run : runs) {
+            BatchRecord r;
+            r.batchNumber = u"%1-%2"_s.arg(run.day.toString(u"yyyyMMdd"_s))
+                                .arg(++number, 2, 10, QLatin1Char('0'));
+            r.started = QDateTime(run.day, QTime(9, 0), QTimeZone::systemTimeZone());
+            r.finished = r.started.addSecs(2 * 3600);
+            r.port = u"/dev/ttyUSB0"_s;
+            r.outcome = RunOutcome::Judged;
+            BatchSensor s;
+            s.tag = QString::fromUtf8(run.tag);
+            s.address = number;
+            s.state = BatchSensorState::Calibrated;
+            for (const Quantity q : {Quantity::Temperature, Quantity::Humidity}) {
+                const bool t = q == Quantity::Temperature;
+                BatchQuantity b;
+                b.calibrated.reference = t ? 25.0 : 50.0;
+                b.calibrated.tolerance = t ? 0.2 : 1.5;
+                b.calibrated.asFound = t ? run.foundT : run.foundH;
+                b.calibrated.asLeft = t ? run.leftT : run.leftH;
+                b.calibrated.verdict = t ? run.verdict : Verdict::Pass;
+                s.quantity(q) = b;
+            }
+            r.sensors << s;
+            QVERIFY2(store.save(r), qPrintable(store.errorText()));
+        }
+    }
+    HistoryPage* history = m_window->historyPage();
+    history->labNameField()->setText(u"苏州计量实验室"_s);
+    history->labAddressField()->setText(u"苏州市工业园区星湖街 12 号"_s);
+    history->calibratedByField()->setText(u"李伟"_s);
+    history->approvedByField()->setText(u"张敏"_s);
+    m_window->steps()->setCurrentWidget(history);
+    QTRY_COMPARE_WITH_TIMEOUT(history->sensorTable()->rowCount(), 5, kPatience);
+    history->sensorTable()->selectRow(1);
+    QCOMPARE(history->sensorTable()->item(1, 0)->text(), u"CH-01"_s);
+    QCOMPARE(history->runTable()->rowCount(), 4);
+    shoot(u"6-history.png"_s);
+    qunsetenv("KV4627S_HISTORY");
 }
 
 QTEST_MAIN(TestAssistantScreen)

@@ -194,6 +194,18 @@ void TestAssistantScreenReader::namedByItsCaption_data() {
     row(4, u"push button"_s, u"立即全部校准"_s, QString());
     row(4, u"push button"_s, u"取消校准"_s, QString());
     row(4, u"text"_s, u"批量校准步骤"_s, QString());
+    // 历史, and the lab's details beside it
+    row(5, u"text"_s, u"按标签筛选"_s, u"按标签筛选"_s);
+    row(5, u"push button"_s, u"刷新"_s, QString());
+    row(5, u"push button"_s, u"导出 CSV…"_s, QString());
+    row(5, u"table"_s, u"校准过的传感器"_s, QString());
+    row(5, u"table"_s, u"所选传感器的校准"_s, QString());
+    row(5, u"text"_s, u"实验室名称"_s, u"实验室名称"_s);
+    row(5, u"text"_s, u"实验室地址"_s, u"实验室地址"_s);
+    row(5, u"text"_s, u"客户"_s, u"客户"_s);
+    row(5, u"text"_s, u"校准人"_s, u"校准人"_s);
+    row(5, u"text"_s, u"批准人"_s, u"批准人"_s);
+    row(5, u"spin button"_s, u"校准周期"_s, u"校准周期"_s);
 }
 
 // Each control is heard once on its step, under its own name, and labelled by the caption
@@ -231,6 +243,7 @@ void TestAssistantScreenReader::noTwoFieldsSoundAlike_data() {
     QTest::newRow("校准") << 2;
     QTest::newRow("记录") << 3;
     QTest::newRow("批量校准") << 4;
+    QTest::newRow("历史") << 5;
 }
 
 // Whatever step is shown, every field, list and button a screen reader stops at has a name,
