@@ -340,6 +340,7 @@ bool BatchCalibration::anyWritten() const {
 
 void BatchCalibration::startSettling() {
     m_state = State::Settling;
+    m_silentRounds.clear();
     const bool anyToSettle =
         std::any_of(m_record.sensors.cbegin(), m_record.sensors.cend(), [](const BatchSensor& s) {
             return s.state == BatchSensorState::NotCalibrated;
@@ -384,7 +385,9 @@ void BatchCalibration::onRound() {
         if (sensor.state != BatchSensorState::NotCalibrated)
             continue;
         const auto address = static_cast<std::uint8_t>(sensor.address);
-        if (!m_watch->answering(address)) {
+        int& silent = m_silentRounds[address];
+        silent = m_watch->answering(address) ? 0 : silent + 1;
+        if (silent >= kSilentRoundsBeforeSetAside) {
             // Its offsets are written; its as-left cannot be taken. The others go on.
             setSensorAside(sensor, BatchSensorState::NoReply,
                            QStringLiteral("stopped answering while settling"));
@@ -392,6 +395,10 @@ void BatchCalibration::onRound() {
             continue;
         }
         anyLeft = true;
+        if (silent > 0) {
+            waiting = true; // it may answer again
+            continue;
+        }
         for (const Quantity quantity : asked())
             waiting = waiting || !m_watch->stability(address, quantity).stable;
     }

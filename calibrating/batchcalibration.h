@@ -69,6 +69,10 @@ class BatchCalibration : public QObject {
 
 public:
     enum class State { Idle, Armed, Writing, Settling };
+    // While the load settles again, a sensor is set aside as no longer answering only after
+    // this many rounds in a row without an answer: on a busy line or a loaded PC a reply or two
+    // may come late, and its written offsets would then go unjudged.
+    static constexpr int kSilentRoundsBeforeSetAside = 5;
 
     BatchCalibration(ExchangeLine* line, ChamberWatch* watch, QObject* parent = nullptr);
 
@@ -142,6 +146,7 @@ private:
     BatchRequest m_request;
     BatchRecord m_record;
     QQueue<Pending> m_pending;
+    QHash<std::uint8_t, int> m_silentRounds; // while settling, by address
     bool m_cancelRequested = false;
     bool m_lost = false;
     qint64 m_originMs = 0; // the first reading of the load watched, the traces' zero

@@ -266,6 +266,10 @@ void TestBatchCalibration::runs_data() {
         << u"3/06 3/03 3/06 3/03 7/06 7/03 7/06 7/03 12/06 12/03 12/06 12/03"_s << taken
         << u"3 calibrated; 7 no reply (stopped answering while settling); 12 calibrated"_s
         << u"judged"_s;
+    QTest::newRow("7 misses a few rounds while settling, then answers: judged with the others")
+        << u"late while settling"_s
+        << u"3/06 3/03 3/06 3/03 7/06 7/03 7/06 7/03 12/06 12/03 12/06 12/03"_s << taken
+        << u"3 calibrated; 7 calibrated; 12 calibrated"_s << u"judged"_s;
     QTest::newRow("none takes a write at its own address: failed, nothing to settle")
         << u"all refuse"_s << u"3/06 3/03 7/06 7/03 12/06 12/03"_s
         << u"3 unconfirmed,not sent; 7 unconfirmed,not sent; 12 unconfirmed,not sent"_s
@@ -294,7 +298,8 @@ void TestBatchCalibration::runs() {
             ScriptTaking(bench.line, address);
         }
     }
-    if (seven == u"takes"_s || seven == u"gone while settling"_s) {
+    if (seven == u"takes"_s || seven == u"gone while settling"_s ||
+        seven == u"late while settling"_s) {
         ScriptTaking(bench.line, a);
     } else if (seven == u"exception"_s || seven == u"all refuse"_s) {
         bench.line.script(Prefix(a, 6), {Refusal(a)});
@@ -331,8 +336,21 @@ void TestBatchCalibration::runs() {
         QCOMPARE(settling.size(), 1);
         QVERIFY(bench.watch.polling());
         QCOMPARE(bench.watch.restarts, 1);
-        if (seven == u"gone while settling"_s)
+        if (seven == u"gone while settling"_s) {
             bench.watch.setAnswering(a, false);
+            // The others stable, 7 silent: they wait for it, a few rounds.
+            bench.settle();
+            for (int round = 2; round < BatchCalibration::kSilentRoundsBeforeSetAside; ++round)
+                bench.watch.round();
+            QCOMPARE(bench.ended.size(), 0);
+        } else if (seven == u"late while settling"_s) {
+            bench.watch.setAnswering(a, false);
+            bench.settle();
+            for (int round = 2; round < BatchCalibration::kSilentRoundsBeforeSetAside; ++round)
+                bench.watch.round();
+            QCOMPARE(bench.ended.size(), 0); // the others wait for it
+            bench.watch.setAnswering(a, true);
+        }
         bench.settle();
     }
     QTRY_COMPARE(bench.ended.size(), 1);
