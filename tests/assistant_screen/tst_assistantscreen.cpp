@@ -213,6 +213,9 @@ void TestAssistantScreen::everyStepWholeOnScreen() {
 // A chamber-load of three sensors settling on COM2: watched all together with two picked for
 // the plot, then calibrated at once, the results shown.
 void TestAssistantScreen::chamberLoad() {
+    // A whole load's settling takes minutes: its screens at 100 %, 200 % and dark say enough.
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == u"1.5"_s)
+        QSKIP("the chamber-load's screens are taken at 100 %, 200 % and on the dark desktop");
     QVERIFY(m_load.start({u"--steady"_s, u"--temp"_s, u"20"_s, u"--hum"_s, u"45"_s, u"--address"_s,
                           u"1,2,3"_s, u"--bias-temp"_s, u"0.3,-0.2,0.1"_s, u"--bias-hum"_s,
                           u"1.5,-0.8,0.4"_s, u"--tau"_s, u"3,6,9"_s, u"--noise-temp"_s, u"0.01"_s,
@@ -266,7 +269,8 @@ void TestAssistantScreen::chamberLoad() {
 // History with a few sensors of two loads, one overdue and one that never passed, the lab's
 // details filled in, and the runs of the overdue one shown.
 void TestAssistantScreen::historyStep() {
-    const QString path = m_dir.filePath(u"history.sqlite"_s);
+    // A history of its own: the chamber-load before it kept its run in the window's.
+    const QString path = m_dir.filePath(u"history-step.sqlite"_s);
     qputenv("KV4627S_HISTORY", path.toLocal8Bit());
     {
         HistoryDatabase database;
