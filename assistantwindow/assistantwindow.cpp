@@ -31,6 +31,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* parent)
     : QMainWindow(parent),
@@ -109,8 +110,7 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
                 m_steps->setCurrentWidget(m_calibrate);
             });
     // Watching one sensor takes the line over from the load (not from a write of it).
-    connect(m_watchPage->startButton(), &QPushButton::pressed, m_chamber,
-            &ChamberPage::stopWatch);
+    connect(m_watchPage->startButton(), &QPushButton::pressed, m_chamber, &ChamberPage::stopWatch);
     // A chamber-load's writes hold the line as a single run's do; its end after the page's.
     connect(m_chamber->batch(), &BatchCalibration::began, this,
             [this] { m_find->startButton()->setEnabled(false); });
@@ -135,14 +135,18 @@ AssistantWindow::AssistantWindow(std::unique_ptr<Messenger> messenger, QWidget* 
 }
 
 AssistantWindow::~AssistantWindow() {
+    // The link may still tell of a frame while its port closes, and the watch of its end: the
+    // window no longer listens.
+    m_link->disconnect(this);
+    m_watch->disconnect(this);
     // Gone before the link and the watch, so that nothing of the run acts on them as they go.
-    delete m_run;
-    delete m_chamber;
+    delete std::exchange(m_run, nullptr);
+    delete std::exchange(m_chamber, nullptr);
     m_watch->stop();
 }
 
 QString AssistantWindow::linePort() const {
-    return m_chamber->watching() ? m_chamber->port() : m_watch->target().port;
+    return m_chamber && m_chamber->watching() ? m_chamber->port() : m_watch->target().port;
 }
 
 LineCensus AssistantWindow::census() const {

@@ -33,8 +33,9 @@ RunResult Run(const QStringList& arguments, const QProcessEnvironment& environme
     if (!process.waitForFinished(120000))
         return result;
     result.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
-    result.out = QString::fromUtf8(process.readAllStandardOutput());
-    result.err = QString::fromUtf8(process.readAllStandardError());
+    // A console on Windows ends its lines with CR LF.
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_s, u"\n"_s);
+    result.err = QString::fromUtf8(process.readAllStandardError()).replace(u"\r\n"_s, u"\n"_s);
     return result;
 }
 
@@ -96,8 +97,14 @@ void TestHistoryCli::accountWithNoHistory() {
 }
 
 void TestHistoryCli::tableAndCsv() {
+#ifdef Q_OS_WIN
+    // Windows keeps an account's data folder where no variable moves it: the file named instead.
+    const QString own = m_dir->filePath(u"history.sqlite"_s);
+    m_environment.insert(u"KV4627S_HISTORY"_s, own);
+#else
     // The window's file in the account's data folder, as the window makes it.
     const QString own = m_dir->filePath(u"data/kv4627s/kv4627s-assistant/history.sqlite"_s);
+#endif
     {
         HistoryDatabase database;
         QVERIFY2(database.open(own), qPrintable(database.errorText()));
