@@ -5,9 +5,11 @@
 namespace {
 
 void Print(FILE* stream, const QString& line) {
-    // Through QFile rather than C stdio's formatting, which follows the C locale's numbers.
+    // Through QFile rather than C stdio's formatting, which follows the C locale's numbers. Not
+    // in QIODevice::Text: on Windows the C stream itself ends each line with CR LF, and Text
+    // made that CR CR LF.
     QFile file;
-    if (!file.open(stream, QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(stream, QIODevice::WriteOnly))
         return;
     file.write(line.toUtf8() + '\n');
     file.flush();
