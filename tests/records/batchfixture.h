@@ -64,11 +64,11 @@ inline BatchRecord Load(int step) {
                    {"T-02, spare", 4, 24.80, 49.10, 20.0},
                    {"T-03", 5, 25.12, 50.60, 8.0}};
     int place = 0;
-    for (const auto& spec : sensors) {
+    for (const auto& fixture : sensors) {
         ++place;
         BatchSensor s;
-        s.tag = QString::fromUtf8(spec.tag);
-        s.address = spec.address;
+        s.tag = QString::fromUtf8(fixture.tag);
+        s.address = fixture.address;
         const bool refuses = place == 2;
         for (const Quantity q : {Quantity::Temperature, Quantity::Humidity}) {
             BatchQuantity b;
@@ -76,7 +76,7 @@ inline BatchRecord Load(int step) {
             const bool t = q == Quantity::Temperature;
             c.reference = t ? 25.00 : 50.00;
             c.tolerance = t ? r.temperatureTolerance : r.humidityTolerance;
-            c.asFound = t ? spec.foundT : spec.foundH;
+            c.asFound = t ? fixture.foundT : fixture.foundH;
             c.offsetBefore = t ? 0.10 : -0.50;
             c.offsetMeant = c.offsetBefore + (c.reference - c.asFound);
             b.asFoundUncertainty = Budget(t ? 0.10 : 0.80, t ? 0.03 : 0.20, t ? 0.05 : 0.50);
@@ -102,8 +102,8 @@ inline BatchRecord Load(int step) {
         } else if (step >= 3) {
             s.state = BatchSensorState::Calibrated;
         }
-        s.temperatureTrace = Approach(20.0, spec.foundT, spec.tau, step >= 3 ? 150 : 60);
-        s.humidityTrace = Approach(40.0, spec.foundH, spec.tau * 1.5, step >= 3 ? 150 : 60);
+        s.temperatureTrace = Approach(20.0, fixture.foundT, fixture.tau, step >= 3 ? 150 : 60);
+        s.humidityTrace = Approach(40.0, fixture.foundH, fixture.tau * 1.5, step >= 3 ? 150 : 60);
         s.asFoundWindow = std::pair(50.0, 55.0);
         if (step >= 3 && !refuses) {
             // The write at minute 60 moves every later reading by what the offset changed.
