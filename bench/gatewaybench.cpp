@@ -29,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <numeric>
+#include <optional>
 #include <sstream>
 #include <unistd.h>
 
@@ -143,26 +144,41 @@ struct Loss {
 
 // Every poll is published, clean or not, so a line's rounds that began in [from, to] made as
 // many readings as they made polls, each timed inside its round: count those that arrived.
+// A round that ran over is followed at once, so the next round's first request can go out in
+// the same millisecond the last counted round ended: a line's span ends where its next round
+// begins, not a rounded millisecond after the last one's end.
 Loss LossOver(const std::vector<Round>& rounds, const std::vector<Arrival>& arrivals, qint64 from,
               qint64 to) {
     Loss loss;
-    QHash<int, QPair<qint64, qint64>> span; // line -> first round's start, last round's end
+    struct Span {
+        qint64 first = 0;                          // the first counted round's start
+        qint64 last = 0;                           // the last counted round's end, rounded up
+        std::optional<qint64> next = std::nullopt; // the start of the round after them
+    };
+    QHash<int, Span> spans;
     for (const Round& r : rounds) {
-        if (r.startedMs < from || r.startedMs > to)
+        if (r.startedMs < from)
             continue;
+        auto it = spans.find(r.line);
+        if (r.startedMs > to) {
+            if (it != spans.end() && (!it->next || r.startedMs < *it->next))
+                it->next = r.startedMs;
+            continue;
+        }
         loss.polls += r.polls;
         const qint64 end = r.startedMs + r.durationUs / 1000 + 1;
-        auto it = span.find(r.line);
-        if (it == span.end())
-            span.insert(r.line, {r.startedMs, end});
+        if (it == spans.end())
+            spans.insert(r.line, Span{r.startedMs, end});
         else
-            it.value() = {std::min(it->first, r.startedMs), std::max(it->second, end)};
+            *it = Span{std::min(it->first, r.startedMs), std::max(it->last, end), it->next};
     }
     QSet<QPair<QString, qint64>> seen;
     for (const Arrival& a : arrivals) {
         const int line = a.tag.mid(1, a.tag.indexOf(QLatin1Char('s')) - 1).toInt();
-        const auto it = span.constFind(line);
-        if (it == span.cend() || a.readMs < it->first || a.readMs > it->second)
+        const auto it = spans.constFind(line);
+        if (it == spans.cend() || a.readMs < it->first)
+            continue;
+        if (it->next ? a.readMs >= *it->next : a.readMs > it->last)
             continue;
         if (seen.contains({a.tag, a.readMs}))
             ++loss.duplicates;
