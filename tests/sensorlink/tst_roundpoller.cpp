@@ -186,6 +186,10 @@ void TestRoundPoller::aLoadOnARealLine() {
     QSignalSpy rounds(&poller, &RoundPoller::roundDone);
     QSignalSpy polled(&poller, &RoundPoller::polled);
     QSignalSpy offline(&poller, &RoundPoller::offlineChanged);
+    // With 9's timeout a round runs over its interval and the next begins at once: only the
+    // polls of the rounds done count, not those of the one under way when the poller stops.
+    qsizetype pollsOfRoundsDone = 0;
+    connect(&poller, &RoundPoller::roundDone, &poller, [&] { pollsOfRoundsDone = polled.size(); });
     poller.start(9600, {1, 2, 9, 3}, std::chrono::milliseconds(500));
     QTRY_VERIFY_WITH_TIMEOUT(rounds.size() >= 4, 60000);
     poller.stop();
@@ -199,8 +203,8 @@ void TestRoundPoller::aLoadOnARealLine() {
         QVERIFY(figures.duration > figures.floor);
     }
     int clean = 0;
-    for (const auto& poll : polled) {
-        const auto reading = poll.first().value<PolledReading>();
+    for (qsizetype i = 0; i < pollsOfRoundsDone; ++i) {
+        const auto reading = polled.at(i).first().value<PolledReading>();
         if (reading.address == 9)
             QCOMPARE(reading.verdict.outcome, Outcome::NoReply);
         else
