@@ -2,6 +2,7 @@
 
 #include "assistantwindow/assistanttitle.h"
 #include "records/batchsummary.h"
+#include "records/batchsummarypdf.h"
 #include "records/certificate.h"
 #include "records/historydatabase.h"
 #include "records/historystore.h"

@@ -2,16 +2,17 @@
 
 #include "calibration/batchrecord.h"
 
-#include <QDate>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // A chamber-load at a glance: one row per sensor and quantity (a sensor with no quantity
-// measured gets one row with its state), as CSV for spreadsheets and as a PDF with the batch
-// number and "page x of y" on every page.
+// measured gets one row with its state), as CSV for spreadsheets; the PDF is in
+// batchsummarypdf.h.
 QString BatchSummaryCsvHeader();
 QStringList BatchSummaryCsvLines(const BatchRecord& batch);
 // Writes header and rows; an empty string on success, else why not.
 QString WriteBatchSummaryCsv(const QString& path, const BatchRecord& batch);
-QString WriteBatchSummaryPdf(const QString& path, const BatchRecord& batch, const QDate& issued,
-                             const QString& creator);
+
+// An expanded uncertainty as both forms of the summary give it, three decimals; empty if none.
+QString BatchSummaryUncertainty(const std::optional<UncertaintyBudget>& budget);

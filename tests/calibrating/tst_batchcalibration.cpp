@@ -5,11 +5,11 @@
 // the line; the port lost while settling; and the decision rule with its uncertainty.
 
 #include "calibrating/batchcalibration.h"
-#include "codec/crc16.h"
 #include "records/calibrationcsv.h"
 #include "tests/codec/hexbytes.h"
 #include "tests/support/fakechamberwatch.h"
 #include "tests/support/fakeexchangeline.h"
+#include "tests/support/framebytes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -24,29 +24,6 @@ namespace {
 const auto T = Quantity::Temperature;
 const auto H = Quantity::Humidity;
 const QList<std::uint8_t> kLoad{3, 7, 12};
-
-QByteArray WithCrc(QByteArray frame) {
-    const CrcBytes crc = Crc16(frame, static_cast<int>(frame.size()) - 1);
-    frame.append(static_cast<char>(crc.HiByte));
-    frame.append(static_cast<char>(crc.LoByte));
-    return frame;
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int v : values)
-        bytes.append(static_cast<char>(v & 0xFF));
-    return bytes;
-}
-
-QByteArray Word(int v) {
-    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-    return Bytes({u >> 8, u & 0xFF});
-}
-
-QByteArray Prefix(std::uint8_t address, int function) {
-    return Bytes({address, function});
-}
 
 // The sensor's echo of the write at its own address.
 QByteArray Echo(std::uint8_t address, Quantity quantity, int hundredths) {

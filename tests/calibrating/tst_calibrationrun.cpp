@@ -4,11 +4,11 @@
 // sensor the technician turned to.
 
 #include "calibrating/calibrationrun.h"
-#include "codec/crc16.h"
 #include "records/calibrationcsv.h"
 #include "tests/codec/hexbytes.h"
 #include "tests/support/fakecalibrationwatch.h"
 #include "tests/support/fakeexchangeline.h"
+#include "tests/support/framebytes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -19,25 +19,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr std::uint8_t kAddress = 7;
-
-QByteArray WithCrc(QByteArray frame) {
-    const CrcBytes crc = Crc16(frame, static_cast<int>(frame.size()) - 1);
-    frame.append(static_cast<char>(crc.HiByte));
-    frame.append(static_cast<char>(crc.LoByte));
-    return frame;
-}
-
-QByteArray Bytes(std::initializer_list<int> values) {
-    QByteArray bytes;
-    for (const int v : values)
-        bytes.append(static_cast<char>(v & 0xFF));
-    return bytes;
-}
-
-QByteArray Word(int v) {
-    const auto u = static_cast<std::uint16_t>(static_cast<std::int16_t>(v));
-    return Bytes({u >> 8, u & 0xFF});
-}
 
 // The sensor's answer to the address query.
 QByteArray QueryReply(std::uint8_t address = kAddress) {

@@ -3,10 +3,10 @@
 // pace, each one's settling predicted, pause, resume and a fresh start of the windows; and
 // over a pseudo-terminal, simulated sensors with their own biases and an address nobody has.
 #include "calibrating/chamberwatchsession.h"
-#include "codec/crc16.h"
 #include "sensorlink/sensorlink.h"
 #include "tests/assistant_support/simsensor.h"
 #include "tests/support/fakeexchangeline.h"
+#include "tests/support/framebytes.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -14,17 +14,6 @@
 #include <cmath>
 
 namespace {
-
-QByteArray WithCrc(QByteArray frame) {
-    const CrcBytes crc = Crc16(frame, static_cast<int>(frame.size()) - 1);
-    frame.append(static_cast<char>(crc.HiByte));
-    frame.append(static_cast<char>(crc.LoByte));
-    return frame;
-}
-
-QByteArray Prefix(std::uint8_t address) {
-    return QByteArray().append(static_cast<char>(address)).append('\x03');
-}
 
 // Registers 0..4 of the sensor at address: temperature and humidity in hundredths, no
 // offsets, 9600.

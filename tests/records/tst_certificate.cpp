@@ -2,6 +2,7 @@
 // text page by page (poppler's pdftotext), and the summary's CSV.
 
 #include "records/batchsummary.h"
+#include "records/batchsummarypdf.h"
 #include "records/certificate.h"
 #include "records/certificatenumber.h"
 #include "tests/records/batchfixture.h"

@@ -1,30 +1,17 @@
 // The round poller over a scripted line: each sensor asked in turn, a silent one marked offline
 // and asked at its own pace, stop and a closed port; and over a pseudo-terminal, a load of
 // simulated sensors with one address that nobody answers.
-#include "codec/crc16.h"
 #include "sensorlink/linetiming.h"
 #include "sensorlink/roundpoller.h"
 #include "sensorlink/sensorlink.h"
 #include "tests/assistant_support/simsensor.h"
 #include "tests/support/fakeexchangeline.h"
+#include "tests/support/framebytes.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 namespace {
-
-QByteArray WithCrc(QByteArray frame) {
-    const CrcBytes crc = Crc16(frame, static_cast<int>(frame.size()) - 1);
-    frame.append(static_cast<char>(crc.HiByte));
-    frame.append(static_cast<char>(crc.LoByte));
-    return frame;
-}
-
-QByteArray Prefix(std::uint8_t address) {
-    QByteArray prefix;
-    prefix.append(static_cast<char>(address)).append('\x03');
-    return prefix;
-}
 
 // Registers 0..4 of the sensor at address: 25.00 °C, 50.00 %RH, no offsets, 9600.
 QByteArray ReadReply(std::uint8_t address) {
@@ -199,6 +186,10 @@ void TestRoundPoller::aLoadOnARealLine() {
     QSignalSpy rounds(&poller, &RoundPoller::roundDone);
     QSignalSpy polled(&poller, &RoundPoller::polled);
     QSignalSpy offline(&poller, &RoundPoller::offlineChanged);
+    // With 9's timeout a round runs over its interval and the next begins at once: only the
+    // polls of the rounds done count, not those of the one under way when the poller stops.
+    qsizetype pollsOfRoundsDone = 0;
+    connect(&poller, &RoundPoller::roundDone, &poller, [&] { pollsOfRoundsDone = polled.size(); });
     poller.start(9600, {1, 2, 9, 3}, std::chrono::milliseconds(500));
     QTRY_VERIFY_WITH_TIMEOUT(rounds.size() >= 4, 60000);
     poller.stop();
@@ -212,8 +203,8 @@ void TestRoundPoller::aLoadOnARealLine() {
         QVERIFY(figures.duration > figures.floor);
     }
     int clean = 0;
-    for (const auto& poll : polled) {
-        const auto reading = poll.first().value<PolledReading>();
+    for (qsizetype i = 0; i < pollsOfRoundsDone; ++i) {
+        const auto reading = polled.at(i).first().value<PolledReading>();
         if (reading.address == 9)
             QCOMPARE(reading.verdict.outcome, Outcome::NoReply);
         else

@@ -8,6 +8,7 @@
 #include "calibrating/batchcalibration.h"
 #include "calibrating/chamberwatchsession.h"
 #include "records/batchsummary.h"
+#include "records/batchsummarypdf.h"
 #include "records/calibrationhistory.h"
 #include "records/certificate.h"
 #include "records/historydatabase.h"
