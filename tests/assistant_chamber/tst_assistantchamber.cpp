@@ -22,7 +22,9 @@
 #include "calibrating/chamberwatchsession.h"
 #include "records/historydatabase.h"
 #include "records/historystore.h"
+#include "sensorlink/linkrequest.h"
 #include "sensorlink/reading.h"
+#include "sensorlink/sensorlink.h"
 #include "tests/assistant_support/simsensor.h"
 #include "tests/assistant_window/recordingmessenger.h"
 
@@ -65,20 +67,55 @@ QList<int> Registers(SimSensor& sensor, int address) {
 }
 
 // One sensor of the eight-sensor load as the simulator is started with it: its raw error
-// against the chamber and its time constant. The errors lie at least 0.2 °C and 0.5 %RH apart,
-// so an as-found taken from a neighbour's readings cannot pass for this sensor's own.
+// against the chamber, its time constant, and the offsets (hundredths) an earlier calibration
+// left in it, none in half of them. The errors lie at least 0.2 °C and 0.5 %RH apart, so an
+// as-found taken from a neighbour's readings cannot pass for this sensor's own.
 struct LoadedSensor {
     int address;
     double biasTemperature;
     double biasHumidity;
     double tau;
+    int heldTemperature;
+    int heldHumidity;
 };
 
 // Addresses with gaps between them (each gap costs Find one probe's timeout), none of them in
 // the place of its index.
-const QList<LoadedSensor> kEight = {
-    {2, 0.30, 1.5, 1.0}, {3, -0.45, -0.8, 2.0}, {5, 0.85, 2.6, 0.5},   {7, -0.20, -2.1, 1.5},
-    {8, 0.55, 0.4, 2.0}, {10, -0.75, 3.3, 1.0}, {11, 0.10, -1.6, 2.0}, {13, -0.95, -3.0, 0.5}};
+const QList<LoadedSensor> kEight = {{2, 0.30, 1.5, 1.0, 0, 0},   {3, -0.45, -0.8, 2.0, 15, -40},
+                                    {5, 0.85, 2.6, 0.5, 0, 0},   {7, -0.20, -2.1, 1.5, -25, 120},
+                                    {8, 0.55, 0.4, 2.0, 0, 0},   {10, -0.75, 3.3, 1.0, 40, -200},
+                                    {11, 0.10, -1.6, 2.0, 0, 0}, {13, -0.95, -3.0, 0.5, -60, 75}};
+
+// The offsets an earlier calibration left, written at each sensor's own address before the
+// technician's session opens the line. False when a write was not taken.
+bool WriteHeldOffsets(const QString& port, int skipped) {
+    SensorLink link;
+    if (!link.open(port, 9600))
+        return false;
+    link.setExtraWait(std::chrono::milliseconds(1000));
+    for (const LoadedSensor& s : kEight) {
+        for (const auto& [quantity, hundredths] :
+             {std::pair{Quantity::Temperature, s.heldTemperature},
+              std::pair{Quantity::Humidity, s.heldHumidity}}) {
+            if (hundredths == 0 || s.address == skipped)
+                continue;
+            std::optional<ExchangeResult> result;
+            QObject::connect(&link, &SensorLink::finished, &link,
+                             [&result](const ExchangeResult& r) { result = r; });
+            const auto request =
+                OwnOffsetWriteRequest(static_cast<std::uint8_t>(s.address), quantity, hundredths);
+            if (!request || !link.start(*request))
+                return false;
+            QDeadlineTimer deadline(kPatience);
+            while (!result && !deadline.hasExpired())
+                QTest::qWait(10);
+            QObject::disconnect(&link, &SensorLink::finished, nullptr, nullptr);
+            if (!result || result->verdict.outcome != Outcome::Ok)
+                return false;
+        }
+    }
+    return true;
+}
 
 QString Joined(double LoadedSensor::*field) {
     QStringList values;
@@ -400,11 +437,12 @@ void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay_data
     QTest::newRow("8 refuses writes at its own address") << 8;
 }
 
-// Eight sensors, each with its own raw error and time constant, settle after the chamber
-// moves and are calibrated in one run. Each certificate is read back and held against what the
-// simulated sensor itself says: the offsets its registers hold, the error it was given, and
-// what it reads now. A sensor that refuses own-address writes is listed to go alone, keeps its
-// offsets, and nothing goes to 250 or to the broadcast address after Find.
+// Eight sensors, each with its own raw error and time constant, half of them holding offsets
+// from an earlier calibration, settle after the chamber moves and are calibrated in one run. Each
+// certificate is read back and held against what the simulated sensor itself says: the offsets its
+// registers hold, the error it was given, and what it reads now. A sensor that refuses own-address
+// writes is listed to go alone, keeps its offsets, and nothing goes to 250 or to the broadcast
+// address after Find.
 void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay() {
     QFETCH(int, refusing);
     QVERIFY2(!QStandardPaths::findExecutable(u"pdftotext"_s).isEmpty(),
@@ -429,6 +467,7 @@ void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay() {
         arguments << u"--refuse-own-writes"_s << QString::number(refusing);
     m_sensor = new SimSensor(QStringLiteral(KV_SIM_PATH));
     QVERIFY(m_sensor->start(arguments));
+    QVERIFY(WriteHeldOffsets(m_sensor->port(), refusing));
     makeWindow();
     find(8);
     const qsizetype afterFind = m_sensor->rxLines().size();
@@ -501,13 +540,16 @@ void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay() {
         for (int q = 0; q < 2; ++q) {
             const CertifiedQuantity& c = certified.at(q);
             const QString detail = where + QLatin1String(quantityName[q]) + u"\n"_s + text;
-            // The offsets it names are the ones the sensor holds, read back as meant.
-            QCOMPARE(c.offsetBefore, 0.0);
+            // The offsets it names are the ones the sensor held and holds, read back as meant.
+            QCOMPARE(qRound(c.offsetBefore * 100.0),
+                     q == 0 ? loaded.heldTemperature : loaded.heldHumidity);
             QVERIFY2(qAbs(c.offsetReadBack * 100.0 - status.registers.at(2 + q)) < 0.5,
                      qPrintable(detail));
             QCOMPARE(c.offsetReadBack, c.offsetMeant);
-            // As found: the sensor's own raw error against the reference, all but settled.
-            QVERIFY2(qAbs(c.asFoundError - bias[q]) <= tolerance[q] / 4.0, qPrintable(detail));
+            // As found: the sensor's own raw error against the reference with the offset it
+            // held, all but settled; the new offset undoes the raw error alone.
+            QVERIFY2(qAbs(c.asFoundError - bias[q] - c.offsetBefore) <= tolerance[q] / 4.0,
+                     qPrintable(detail));
             QVERIFY2(qAbs(c.offsetReadBack + bias[q]) <= tolerance[q] / 4.0, qPrintable(detail));
             // As left: what the sensor reads now, within tolerance of the reference.
             QVERIFY2(qAbs(c.asLeft * 100.0 - status.registers.at(q)) <= 1.5, qPrintable(detail));
