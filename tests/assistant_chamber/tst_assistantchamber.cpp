@@ -513,9 +513,11 @@ void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay() {
     const double tolerance[2] = {page->temperatureToleranceField()->value(),
                                  page->humidityToleranceField()->value()};
     const char* const quantityName[2] = {"temperature", "humidity"};
+    QHash<int, QList<int>> readsNow; // address: registers 0 and 1 once the run has ended
     for (const LoadedSensor& loaded : kEight) {
         const SimStatus status = StatusOf(*m_sensor, loaded.address);
         QCOMPARE(status.registers.size(), 5);
+        readsNow.insert(loaded.address, status.registers.mid(0, 2));
         const double bias[2] = {status.biasTemperature, status.biasHumidity};
         const QString tag = tagOf.value(loaded.address);
 
@@ -573,7 +575,8 @@ void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay() {
     }
 
     // The history, as the command line reads it from the file: all eight with this run, both
-    // quantities each, and the verdict of each as the sensor turned out.
+    // quantities each, the verdict of each as the sensor turned out, and as left what the
+    // sensor reads now.
     const QList<QStringList> history = HistoryCsv(m_dir.filePath(u"history.sqlite"_s));
     QVERIFY(!history.isEmpty());
     const QStringList header = history.first();
@@ -582,16 +585,24 @@ void TestAssistantChamber::eightSettlingSensorsHoldWhatTheirCertificatesSay() {
     const qsizetype batchColumn = header.indexOf(u"batch"_s);
     const qsizetype quantityColumn = header.indexOf(u"quantity"_s);
     const qsizetype verdictColumn = header.indexOf(u"verdict"_s);
+    const qsizetype asLeftColumn = header.indexOf(u"as left"_s);
     QVERIFY2(tagColumn >= 0 && addressColumn >= 0 && batchColumn >= 0 && quantityColumn >= 0 &&
-                 verdictColumn >= 0,
+                 verdictColumn >= 0 && asLeftColumn >= 0,
              qPrintable(header.join(u',')));
     QHash<QString, QStringList> runs; // tag: "quantity verdict" of each row of this batch
     for (const QStringList& row : history.mid(1)) {
         if (row.value(batchColumn) != batchNumber)
             continue;
         const QString tag = row.value(tagColumn);
-        QCOMPARE(row.value(addressColumn), QString::number(tagOf.key(tag)));
+        const int address = tagOf.key(tag);
+        QCOMPARE(row.value(addressColumn), QString::number(address));
         runs[tag] << row.value(quantityColumn) + u' ' + row.value(verdictColumn);
+        if (address != refusing) {
+            const int now = readsNow.value(address).value(
+                row.value(quantityColumn) == u"temperature"_s ? 0 : 1, -100000);
+            QVERIFY2(qAbs(Number(row.value(asLeftColumn)) * 100.0 - now) <= 1.5,
+                     qPrintable(row.join(u',') + u" now "_s + QString::number(now)));
+        }
     }
     QCOMPARE(runs.size(), 8);
     for (const LoadedSensor& loaded : kEight) {
