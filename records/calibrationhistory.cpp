@@ -70,7 +70,8 @@ QString OptionalNumber(const std::optional<double>& v) {
 }
 
 QString Signed(double v) {
-    return (v >= 0 ? u"+"_s : QString()) + QString::number(v, 'f', 2);
+    const QString text = CsvNumber(v);
+    return text.startsWith(u'-') ? text : u'+' + text;
 }
 
 QString Unit(Quantity q) {

@@ -1,6 +1,7 @@
 #include "records/certificate.h"
 
 #include "records/certificatenumber.h"
+#include "records/csvtext.h"
 #include "records/pdfpages.h"
 #include "records/recordtexts.h"
 #include "records/settlingchart.h"
@@ -20,11 +21,14 @@ class Certificate {
 };
 
 QString Value(double v) {
-    return QString::number(v, 'f', 2);
+    return CsvNumber(v);
 }
 
+// An error that rounds to zero is +0.00, never -0.00: as-left equal to the reference is what a
+// good calibration leaves, and its mean may lie a hair under it in binary.
 QString Signed(double v) {
-    return (v >= 0.0 ? u"+"_s : QString()) + QString::number(v, 'f', 2);
+    const QString text = CsvNumber(v);
+    return text.startsWith(u'-') ? text : u'+' + text;
 }
 
 QString Part(double v) {

@@ -26,5 +26,8 @@ QString IsoTimeWithOffset(const QDateTime& time) {
 }
 
 QString CsvNumber(double value) {
-    return QString::number(value, 'f', 2);
+    // A mean a hair under a value (24.01 seven times over sums to a little less than 7 x 24.01)
+    // would print as -0.00: a sign where there is nothing to sign.
+    const QString text = QString::number(value, 'f', 2);
+    return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
 }

@@ -14,5 +14,6 @@ QString CsvField(const QString& text);
 // Empty for an invalid time.
 QString IsoTimeWithOffset(const QDateTime& time);
 
-// A value to two decimals with '.' whatever the locale.
+// A value to two decimals with '.' whatever the locale; one that rounds to zero is 0.00, never
+// -0.00.
 QString CsvNumber(double value);

@@ -1,8 +1,10 @@
 // The calibration record's rows as a spreadsheet reads them: the offset before, meant and now
 // in the sensor for each quantity, the write's fate, the run's result and reason, a port name
-// that holds a comma or a quote kept in one field, and the header's columns matching the row's.
+// that holds a comma or a quote kept in one field, the header's columns matching the row's, and
+// a value that rounds to zero never written with a minus.
 
 #include "records/calibrationcsv.h"
+#include "records/csvtext.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -53,6 +55,8 @@ private slots:
     void rows_data();
     void rows();
     void appendWritesTheHeaderOnce();
+    void numbersNearZero_data();
+    void numbersNearZero();
 };
 
 void TestCalibrationCsv::rows_data() {
@@ -156,6 +160,25 @@ void TestCalibrationCsv::appendWritesTheHeaderOnce() {
     QCOMPARE(olderLines.count(CalibrationCsvHeader()), 1);
     // Not writable: the system's reason, nothing thrown away silently.
     QVERIFY(!AppendCalibrationRecord(dir.filePath(u"no-such-folder/c.csv"_s), record).isEmpty());
+}
+
+void TestCalibrationCsv::numbersNearZero_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    // Seven readings of 24.01 sum to a little under seven times 24.01 in binary.
+    double sum = 0.0;
+    for (int i = 0; i < 7; ++i)
+        sum += 24.01;
+    QTest::newRow("a mean a hair under its value") << sum / 7.0 - 24.01 << u"0.00"_s;
+    QTest::newRow("-0.004 rounds to zero") << -0.004 << u"0.00"_s;
+    QTest::newRow("-0.006 stays negative") << -0.006 << u"-0.01"_s;
+    QTest::newRow("+0.004 rounds to zero") << 0.004 << u"0.00"_s;
+}
+
+void TestCalibrationCsv::numbersNearZero() {
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(CsvNumber(value), text);
 }
 
 QTEST_GUILESS_MAIN(TestCalibrationCsv)

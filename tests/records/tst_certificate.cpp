@@ -48,6 +48,8 @@ private slots:
     void everyPageCarriesTheNumber();
     void requiredFields_data();
     void requiredFields();
+    void asLeftErrorNearZero_data();
+    void asLeftErrorNearZero();
     void sensorThatMustBeAlone();
     void numbersAndFileNames();
     void unwritablePath();
@@ -145,6 +147,32 @@ void TestCertificate::requiredFields() {
         u"校准人LiWei签名"_s, u"批准人ZhangMin签名"_s};
     for (const QString& field : wanted)
         QVERIFY2(text.contains(field), qPrintable(field + u"\n\n"_s + text));
+}
+
+void TestCertificate::asLeftErrorNearZero_data() {
+    QTest::addColumn<double>("asLeft");
+    QTest::addColumn<QString>("row");
+    // A sensor that reads 24.01 steadily against a reference of 24.01: the mean of seven such
+    // readings lies a hair under 24.01 in binary.
+    double sum = 0.0;
+    for (int i = 0; i < 7; ++i)
+        sum += 24.01;
+    QTest::newRow("as left at the reference") << sum / 7.0 << u"校准后24.0124.01+0.00"_s;
+    QTest::newRow("under by less than half a hundredth") << 24.006 << u"校准后24.0124.01+0.00"_s;
+    QTest::newRow("a hundredth under") << 24.00 << u"校准后24.0024.01-0.01"_s;
+}
+
+void TestCertificate::asLeftErrorNearZero() {
+    QFETCH(double, asLeft);
+    QFETCH(QString, row);
+    BatchRecord batch = Load(3);
+    CalibratedQuantity& c = batch.sensors[0].temperature->calibrated;
+    c.reference = 24.01;
+    c.asLeft = asLeft;
+    const QString path = m_dir.filePath(u"near zero.pdf"_s);
+    QCOMPARE(WriteCertificate(path, batch, 0, QDate(2026, 12, 19), u"test"_s), QString());
+    const QString text = Squeezed(PdfPages(path).join(QString()));
+    QVERIFY2(text.contains(row), qPrintable(text));
 }
 
 void TestCertificate::sensorThatMustBeAlone() {
