@@ -91,9 +91,10 @@ QStringList ChamberRecords::writeFiles(const QString& folder, const BatchRecord&
         else
             failures->append(tr("%1：%2").arg(QDir::toNativeSeparators(path), problem));
     };
+    // Every sensor of the load has its certificate number in the summary and the history, so
+    // every one gets its certificate: one that could not be calibrated says why, with what
+    // was measured of it.
     for (int i = 0; i < record.sensors.size(); ++i) {
-        if (record.sensors.at(i).state != BatchSensorState::Calibrated)
-            continue;
         const QString path = dir.filePath(CertificateFileName(record, i));
         note(path, WriteCertificate(path, record, i, issued, AssistantTitle()));
     }

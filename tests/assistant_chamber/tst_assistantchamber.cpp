@@ -395,7 +395,8 @@ void TestAssistantChamber::aLoadIsCalibratedInOneSettling() {
     for (const QString& line : rx)
         QVERIFY2(!line.startsWith(u"rx FA"_s), qPrintable(line));
 
-    // The history has the run with every sensor; three certificates and the summary exist.
+    // The history has the run with every sensor; a certificate for each of the four (the one
+    // that must go alone says why it was not calibrated) and the summary exist.
     HistoryDatabase database;
     QVERIFY2(database.open(m_dir.filePath(u"history.sqlite"_s), HistoryDatabase::Missing::Refuse),
              qPrintable(database.errorText()));
@@ -405,11 +406,16 @@ void TestAssistantChamber::aLoadIsCalibratedInOneSettling() {
     QCOMPARE(saved->sensors.size(), 4);
     QCOMPARE(saved->outcome, RunOutcome::Judged);
     const QDir folder(QDir(m_window->recordPage()->folder()).filePath(record.batchNumber));
-    QCOMPARE(folder.entryList({u"*.pdf"_s}).size(), 4);
+    QCOMPARE(folder.entryList({u"*.pdf"_s}).size(), 5);
     QCOMPARE(folder.entryList({u"*.csv"_s}).size(), 1);
-    for (const QString& tag : {u"T-01"_s, u"T-02"_s, u"T-03"_s})
+    for (const QString& tag : {u"T-01"_s, u"T-02"_s, u"T-03"_s, u"T-04"_s})
         QVERIFY2(folder.entryList(QStringList{u"*"_s + tag + u".pdf"_s}).size() == 1,
                  qPrintable(folder.entryList().join(u", "_s)));
+    const QString alone =
+        PdfText(folder.filePath(folder.entryList(QStringList{u"*T-04.pdf"_s}).first()))
+            .remove(QRegularExpression(u"\\s+"_s));
+    QVERIFY2(alone.contains(u"未校准：传感器不接受在其自身地址上的写入"_s), qPrintable(alone));
+    QVERIFY2(!alone.contains(u"结论：合格"_s), qPrintable(alone));
 
     // The sensor at 4 must be alone on the line: its button hands it to step 3.
     QCOMPARE(page->aloneList()->count(), 1);
