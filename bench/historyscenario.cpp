@@ -196,7 +196,8 @@ void AddHistoryRows(FigureTable& table, const std::string& scratch) {
     table.addChecked(u"an offset's step (64 of them), median / max"_s,
                      Fixed(write.median, 1) + u" / "_s + Fixed(write.max, 1) + u" ms, "_s +
                          Size(wal.median) + u" to the WAL"_s,
-                     u"< 50 ms (floor %1 ms)"_s.arg(Fixed(floor.median, 1)), write.median < 50.0);
+                     u"< 16 ms, a frame at 60 Hz (floor %1 ms)"_s.arg(Fixed(floor.median, 1)),
+                     write.median < 16.0);
     table.add(u"judged (30 min of as-left settling added)"_s, StepText(judged), QString(),
               u"info"_s);
     table.add(u"the end, saved again unchanged"_s, StepText(end), QString(), u"info"_s);
