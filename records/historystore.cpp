@@ -70,14 +70,10 @@ QString Error(const QSqlQuery& query) {
     return query.lastError().text();
 }
 
-struct Budgets {
-    std::optional<UncertaintyBudget> found;
-    std::optional<UncertaintyBudget> left;
-};
-
 using Columns = QList<std::pair<QString, QVariant>>;
 
-// Two bound values alike to the last bit: QVariant's own == would take 0.1 + 0.2 for 0.3.
+// Two bound values alike: of one type, both null or neither, and a double equal to the last
+// bit, so that a changed reading is never taken for the one already written.
 bool Same(const QVariant& a, const QVariant& b) {
     if (a.metaType() != b.metaType() || a.isNull() != b.isNull())
         return false;

@@ -40,6 +40,7 @@ public:
 
     QString errorText() const { return m_error; }
 
+    // What this store last committed of the chamber-load it saves (the writing code's own).
     struct WrittenSensor;
     struct WrittenRun;
 
