@@ -1,5 +1,7 @@
 #include "assistantwindow/assistantsettings.h"
 
+#include "records/historywords.h"
+
 #include <QSettings>
 
 using namespace Qt::StringLiterals;
@@ -54,6 +56,73 @@ AssistantSettings LoadAssistantSettings(const QSettings& s) {
 
 void SaveAssistantSettings(QSettings& s, const AssistantSettings& v) {
     ForEachSetting(v, [&s](const QString& key, const auto& value) { s.setValue(key, value); });
+}
+
+namespace {
+
+// A chamber's uniformity may be 0 (not stated): any number at or above 0.
+struct Uniformity {
+    double& value;
+};
+
+void Read(const QSettings& s, const QString& key, Uniformity value) {
+    bool ok = false;
+    const double v = s.value(key).toDouble(&ok);
+    if (ok && v >= 0.0)
+        value.value = v;
+}
+
+void Read(const QSettings& s, const QString& key, DecisionRule& value) {
+    const QString word = s.value(key).toString();
+    // The history's words; one it does not know keeps the default.
+    if (HistoryWords::rule(HistoryWords::rule(word)) == word)
+        value = HistoryWords::rule(word);
+}
+
+void Write(QSettings& s, const QString& key, Uniformity value) {
+    s.setValue(key, value.value);
+}
+
+void Write(QSettings& s, const QString& key, DecisionRule value) {
+    s.setValue(key, HistoryWords::rule(value));
+}
+
+template <typename T> void Write(QSettings& s, const QString& key, const T& value) {
+    s.setValue(key, value);
+}
+
+template <typename Settings, typename Visit> void ForEachChamberSetting(Settings& v, Visit visit) {
+    visit(u"chamber/interval"_s, v.intervalMs);
+    visit(u"chamber/window"_s, v.windowSeconds);
+    visit(u"chamber/temperatureSpread"_s, v.temperatureSpread);
+    visit(u"chamber/humiditySpread"_s, v.humiditySpread);
+    visit(u"chamber/temperatureTolerance"_s, v.temperatureTolerance);
+    visit(u"chamber/humidityTolerance"_s, v.humidityTolerance);
+    visit(u"chamber/uniformityTemperature"_s, Uniformity{v.uniformityTemperature});
+    visit(u"chamber/uniformityHumidity"_s, Uniformity{v.uniformityHumidity});
+    visit(u"chamber/rule"_s, v.rule);
+    visit(u"chamber/roomSensor"_s, v.roomSensor);
+}
+
+} // namespace
+
+ChamberSettings LoadChamberSettings(const QSettings& s, const AssistantSettings& single) {
+    ChamberSettings v;
+    v.windowSeconds = single.windowSeconds;
+    v.temperatureSpread = single.temperatureSpread;
+    v.humiditySpread = single.humiditySpread;
+    v.temperatureTolerance = single.temperatureTolerance;
+    v.humidityTolerance = single.humidityTolerance;
+    ForEachChamberSetting(v, [&s](const QString& key, auto&& value) { Read(s, key, value); });
+    // A sensor's address is 1..247; anything else reads the room as entered.
+    if (v.roomSensor < 0 || v.roomSensor > 247)
+        v.roomSensor = 0;
+    return v;
+}
+
+void SaveChamberSettings(QSettings& s, const ChamberSettings& v) {
+    ChamberSettings copy = v;
+    ForEachChamberSetting(copy, [&s](const QString& key, auto&& value) { Write(s, key, value); });
 }
 
 namespace {

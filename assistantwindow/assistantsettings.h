@@ -29,6 +29,27 @@ struct AssistantSettings {
 AssistantSettings LoadAssistantSettings(const QSettings& settings);
 void SaveAssistantSettings(QSettings& settings, const AssistantSettings& values);
 
+// The chamber-load step's own settings. The room's conditions entered by hand are not among
+// them: they are the day's, and yesterday's must not reach a certificate unnoticed.
+struct ChamberSettings {
+    int intervalMs = 1000;
+    int windowSeconds = 300;
+    double temperatureSpread = 0.1;
+    double humiditySpread = 0.5;
+    double temperatureTolerance = 0.1;
+    double humidityTolerance = 0.5;
+    double uniformityTemperature = 0.0; // ± °C
+    double uniformityHumidity = 0.0;    // ± %RH
+    DecisionRule rule = DecisionRule::SimpleAcceptance;
+    int roomSensor = 0; // the address of the load's sensor the room is read from; 0: entered
+};
+
+// A value this step never saved (an assistant from before it kept its own) starts from the
+// single sensor's window, spreads and tolerances, as the step always did; missing or unreadable
+// values keep that.
+ChamberSettings LoadChamberSettings(const QSettings& settings, const AssistantSettings& single);
+void SaveChamberSettings(QSettings& settings, const ChamberSettings& values);
+
 // The lab's details every certificate carries, and the calibration interval the history's next
 // due dates are counted with (1..120 months).
 struct LabDetails {

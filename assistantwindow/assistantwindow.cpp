@@ -192,12 +192,7 @@ void AssistantWindow::loadSettings() {
     m_watchPage->applyCriteria();
     m_calibrate->temperatureToleranceField()->setValue(s.temperatureTolerance);
     m_calibrate->humidityToleranceField()->setValue(s.humidityTolerance);
-    // The chamber-load starts from the single sensor's window and tolerances.
-    m_chamber->windowField()->setValue(s.windowSeconds);
-    m_chamber->temperatureSpreadField()->setValue(s.temperatureSpread);
-    m_chamber->humiditySpreadField()->setValue(s.humiditySpread);
-    m_chamber->temperatureToleranceField()->setValue(s.temperatureTolerance);
-    m_chamber->humidityToleranceField()->setValue(s.humidityTolerance);
+    m_chamber->applySettings(LoadChamberSettings(QSettings(), s));
     m_chamber->setLab(LabSettings());
     if (!s.folder.isEmpty()) {
         m_record->setFolder(s.folder);
@@ -228,6 +223,7 @@ void AssistantWindow::saveSettings() const {
     s.step = m_steps->currentIndex();
     QSettings settings;
     SaveAssistantSettings(settings, s);
+    SaveChamberSettings(settings, m_chamber->settings());
 }
 
 void AssistantWindow::closeEvent(QCloseEvent* event) {

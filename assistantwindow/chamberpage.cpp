@@ -1,5 +1,6 @@
 #include "assistantwindow/chamberpage.h"
 
+#include "assistantwindow/assistantsettings.h"
 #include "assistantwindow/chamberloadtable.h"
 #include "assistantwindow/chamberplot.h"
 #include "assistantwindow/chamberrecords.h"
@@ -281,6 +282,34 @@ bool ChamberPage::watching() const {
 
 bool ChamberPage::writing() const {
     return m_batch->state() == BatchCalibration::State::Writing;
+}
+
+void ChamberPage::applySettings(const ChamberSettings& s) {
+    m_interval->setValue(s.intervalMs);
+    m_window->setValue(s.windowSeconds);
+    m_temperatureSpread->setValue(s.temperatureSpread);
+    m_humiditySpread->setValue(s.humiditySpread);
+    m_temperatureTolerance->setValue(s.temperatureTolerance);
+    m_humidityTolerance->setValue(s.humidityTolerance);
+    m_reference->uniformityTemperatureField()->setValue(s.uniformityTemperature);
+    m_reference->uniformityHumidityField()->setValue(s.uniformityHumidity);
+    m_reference->setRule(s.rule);
+    m_reference->chooseRoomSensor(s.roomSensor);
+}
+
+ChamberSettings ChamberPage::settings() const {
+    ChamberSettings s;
+    s.intervalMs = m_interval->value();
+    s.windowSeconds = m_window->value();
+    s.temperatureSpread = m_temperatureSpread->value();
+    s.humiditySpread = m_humiditySpread->value();
+    s.temperatureTolerance = m_temperatureTolerance->value();
+    s.humidityTolerance = m_humidityTolerance->value();
+    s.uniformityTemperature = m_reference->uniformityTemperature();
+    s.uniformityHumidity = m_reference->uniformityHumidity();
+    s.rule = m_reference->rule();
+    s.roomSensor = m_reference->chosenRoomSensor();
+    return s;
 }
 
 QString ChamberPage::tagOf(std::uint8_t address) const {

@@ -16,6 +16,7 @@ class ChamberResults;
 class ChamberWatchModel;
 class ChamberWatchSession;
 class FindPage;
+struct ChamberSettings;
 class Messenger;
 class QDoubleSpinBox;
 class QLabel;
@@ -52,6 +53,9 @@ public:
     void cancel();
     // Who and where, for the certificates.
     void setLab(const CalibrationLab& lab) { m_lab = lab; }
+    // The step's own settings, as the technician left them.
+    void applySettings(const ChamberSettings& settings);
+    ChamberSettings settings() const;
     bool watching() const;
     // The port of the load (as the technician names it), empty before one is loaded.
     QString port() const { return m_port; }

@@ -104,7 +104,7 @@ ChamberReferenceForm::ChamberReferenceForm(QWidget* parent)
 
     connect(m_remembered, &QComboBox::activated, this, &ChamberReferenceForm::onRememberedChosen);
     connect(m_roomSource, &QComboBox::currentIndexChanged, this,
-            &ChamberReferenceForm::showRoomSource);
+            &ChamberReferenceForm::onRoomSourceChanged);
 }
 
 void ChamberReferenceForm::setRemembered(const QList<ReferenceInstrument>& references) {
@@ -150,22 +150,37 @@ std::optional<double> ChamberReferenceForm::humidityReading(bool* valid) const {
 }
 
 void ChamberReferenceForm::setRoomSensors(const QList<std::pair<QString, int>>& sensors) {
-    const int chosen = roomSensor();
+    m_fillingRoomSources = true;
     while (m_roomSource->count() > 1)
         m_roomSource->removeItem(1);
     for (const auto& [tag, address] : sensors)
         m_roomSource->addItem(tag.isEmpty() ? tr("地址 %1 的传感器").arg(address)
                                             : tr("传感器 %1（地址 %2）").arg(tag).arg(address),
                               address);
-    const int index = m_roomSource->findData(chosen);
+    m_fillingRoomSources = false;
+    chooseRoomSensor(m_chosenRoomSensor);
+}
+
+void ChamberReferenceForm::chooseRoomSensor(int address) {
+    const int index = m_roomSource->findData(address);
     m_roomSource->setCurrentIndex(std::max(index, 0));
+    m_chosenRoomSensor = address;
+}
+
+void ChamberReferenceForm::setRule(DecisionRule rule) {
+    const int index = m_rule->findData(static_cast<int>(rule));
+    if (index >= 0)
+        m_rule->setCurrentIndex(index);
 }
 
 int ChamberReferenceForm::roomSensor() const {
     return m_roomSource->currentData().toInt();
 }
 
-void ChamberReferenceForm::showRoomSource() {
+void ChamberReferenceForm::onRoomSourceChanged() {
+    // Emptied and filled again for a new load, the list moves through entries no one chose.
+    if (!m_fillingRoomSources)
+        m_chosenRoomSensor = roomSensor();
     const bool entered = roomSensor() == 0;
     m_roomTemperature->setEnabled(entered);
     m_roomHumidity->setEnabled(entered);

@@ -28,10 +28,14 @@ public:
     // valid says which.
     std::optional<double> temperatureReading(bool* valid) const;
     std::optional<double> humidityReading(bool* valid) const;
-    // The sensors of the load the room may be read from, by tag and address.
+    // The sensors of the load the room may be read from, by tag and address; the one chosen
+    // last is chosen again when the load has it.
     void setRoomSensors(const QList<std::pair<QString, int>>& sensors);
     // The address of the sensor the room is read from; 0 when entered.
     int roomSensor() const;
+    // The technician's choice, kept while a load lacks that sensor (the room is then entered).
+    int chosenRoomSensor() const { return m_chosenRoomSensor; }
+    void chooseRoomSensor(int address);
     RoomConditions enteredRoom() const;
     double uniformityTemperature() const;
     double uniformityHumidity() const;
@@ -52,12 +56,15 @@ public:
     QDoubleSpinBox* uniformityTemperatureField() const { return m_uniformityT; }
     QDoubleSpinBox* uniformityHumidityField() const { return m_uniformityH; }
     QComboBox* ruleField() const { return m_rule; }
+    void setRule(DecisionRule rule);
 
 private:
     void onRememberedChosen(int index);
-    void showRoomSource();
+    void onRoomSourceChanged();
 
     QList<ReferenceInstrument> m_references;
+    int m_chosenRoomSensor = 0;
+    bool m_fillingRoomSources = false;
     QComboBox* m_remembered;
     QLineEdit* m_name;
     QLineEdit* m_serial;

@@ -50,6 +50,8 @@ Options ParseOptions(int argc, char* argv[]) {
             o.watchSoak = true;
         else if (arg == "--chamber")
             o.chamber = true;
+        else if (arg == "--history")
+            o.history = true;
         else if (arg == "--watch-seconds") {
             number(o.watchSeconds, 30, 24 * 3600);
             watchSecondsGiven = true;
@@ -79,6 +81,7 @@ Options ParseOptions(int argc, char* argv[]) {
                 u"       kv-bench --assistant [--watch-seconds W]\n"
                 u"       kv-bench --watch-soak [--minutes M]\n"
                 u"       kv-bench --chamber [--seconds S | --minutes M]\n"
+                u"       kv-bench --history\n"
                 u"The table: start-up, idle and memory, then cyclic polling at 50 ms at 9600 and\n"
                 u"19200 baud for each delivery model of the simulated line (byte, fifo, usb1,\n"
                 u"usb16), S seconds each (default 60), on the offscreen platform and, when\n"
@@ -101,13 +104,20 @@ Options ParseOptions(int argc, char* argv[]) {
                 u"9600 polled once a second for S seconds (default 60; --minutes M for M\n"
                 u"minutes), then a dead sensor among them, then the settling prediction over\n"
                 u"time constants of 10 s to 10 min (in simulated time, and on the simulator\n"
-                u"itself for 10 s and 30 s): about 7 minutes at the default."_s);
+                u"itself for 10 s and 30 s), then the chamber-load's history: about 7 minutes at\n"
+                u"the default.\n"
+                u"--history prints only the chamber-load's history: 32 sensors after 4 h at one\n"
+                u"reading a second, saved into a SQLite file at each step of a run (the first\n"
+                u"save, 64 offsets written, the judgement, the end), each step's time and what it\n"
+                u"added to the write-ahead log: about a minute."_s);
             std::exit(0);
         } else
             fail(QString::fromStdString("unknown option '" + arg + "' (try --help)"));
     }
     if (::access(o.sim.c_str(), X_OK) != 0)
         fail(u"no simulator at "_s + QString::fromStdString(o.sim));
+    if (o.history)
+        return o;
     if (o.chamber) {
         o.chamberMinutes = minutesGiven ? o.minutes : 0;
         return o;

@@ -9,6 +9,7 @@ struct Options {
     bool assistantOnly = false; // only the assistant's sections: Find, the sweep, Watch
     bool watchSoak = false;     // only the assistant's Watch, for o.minutes
     bool chamber = false;       // only the watch on a chamber-load and the settling prediction
+    bool history = false;       // only the chamber-load's history saved step by step
     int chamberMinutes = 0;     // --chamber --minutes M: the load watched for M minutes
     int watchSeconds = 120;     // the assistant's Watch in the full table
     int minutes = 10;

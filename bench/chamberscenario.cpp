@@ -1,6 +1,7 @@
 #include "bench/chamberscenario.h"
 
 #include "bench/console.h"
+#include "bench/historyscenario.h"
 #include "bench/processclock.h"
 #include "bench/sensorprocess.h"
 #include "bench/settlingscenario.h"
@@ -234,6 +235,9 @@ int RunChamber(const Options& o, const std::string& scratch) {
 
     say(u"The settling prediction ..."_s);
     AddSettlingRows(table, o, scratch);
+
+    say(u"The chamber-load's history ..."_s);
+    AddHistoryRows(table, scratch);
 
     say(QString());
     std::fputs(table.render().toLocal8Bit().constData(), stdout);

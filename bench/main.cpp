@@ -7,6 +7,7 @@
 //   kv-bench --soak [--minutes M]                         long cyclic polling, memory per minute
 //   kv-bench --assistant | --watch-soak [--minutes M]     the calibration assistant's rows only
 //   kv-bench --chamber [--seconds S | --minutes M]        the watch on a chamber-load only
+//   kv-bench --history                                    the chamber-load's history only
 //   --sim-option ARG                                      passed on to the simulator
 //
 // Where things are: fullrun.cpp (the table and the order of its scenarios), pollingmatrix.h
@@ -18,7 +19,8 @@
 // window under test), sensorprocess.cpp (the simulator as a child), benchoptions.cpp (the
 // command line); assistantsections.cpp (the assistant's Find, sweep and Watch: findscenario,
 // sweepscenario, watchscenario, with kv-assistant-watch driving its window); chamberscenario.cpp
-// and settlingscenario.cpp (32 sensors watched round by round, the settling prediction).
+// and settlingscenario.cpp (32 sensors watched round by round, the settling prediction);
+// historyscenario.cpp (the chamber-load's history saved at each step).
 
 #include "bench/assistantsections.h"
 #include "bench/benchoptions.h"
@@ -26,6 +28,7 @@
 #include "bench/childprocess.h"
 #include "bench/console.h"
 #include "bench/fullrun.h"
+#include "bench/historyscenario.h"
 #include "bench/pollcount.h"
 #include "bench/pollingrows.h"
 #include "bench/scratchdir.h"
@@ -63,6 +66,8 @@ int main(int argc, char* argv[]) {
         return RunPollingRows(o, o.logDir.empty() ? scratch.path() : o.logDir);
     if (o.countPolls > 0)
         return RunPollCount(o, scratch.path());
+    if (o.history)
+        return RunHistory(scratch.path());
     if (o.chamber)
         return RunChamber(o, scratch.path());
     if (o.assistantOnly || o.watchSoak)

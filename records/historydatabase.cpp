@@ -68,6 +68,26 @@ const QList<QStringList>& Migrations() {
                 PRIMARY KEY (name, serial)))"_s,
             u"CREATE TABLE batch_counters (day TEXT PRIMARY KEY, last INTEGER NOT NULL)"_s,
         },
+        // 2: each settling trace in parts, so that a step of a chamber-load adds the readings
+        // it brought instead of writing hours of them again. A trace of the first schema
+        // becomes its first part as it is (the same encoding); one of no readings is its
+        // count alone, four bytes, and no part.
+        {
+            uR"(CREATE TABLE trace_parts (
+                sensor_id INTEGER NOT NULL REFERENCES sensors(id) ON DELETE CASCADE,
+                quantity TEXT NOT NULL,
+                first_point INTEGER NOT NULL,
+                points BLOB NOT NULL,
+                PRIMARY KEY (sensor_id, quantity, first_point)))"_s,
+            uR"(INSERT INTO trace_parts (sensor_id, quantity, first_point, points)
+                SELECT id, 'temperature', 0, temperature_trace FROM sensors
+                WHERE length(temperature_trace) > 4)"_s,
+            uR"(INSERT INTO trace_parts (sensor_id, quantity, first_point, points)
+                SELECT id, 'humidity', 0, humidity_trace FROM sensors
+                WHERE length(humidity_trace) > 4)"_s,
+            u"ALTER TABLE sensors DROP COLUMN temperature_trace"_s,
+            u"ALTER TABLE sensors DROP COLUMN humidity_trace"_s,
+        },
     };
     return steps;
 }

@@ -4,12 +4,13 @@
 #include "records/csvtext.h"
 #include "records/historydatabase.h"
 #include "records/historywords.h"
+#include "records/traceparts.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <algorithm>
+#include <array>
 
 using namespace Qt::StringLiterals;
 
@@ -44,23 +45,6 @@ QVariant Day(const QDate& day) {
                          : QVariant(QMetaType::fromType<QString>());
 }
 
-QByteArray Trace(const QList<QPointF>& points) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << points;
-    return bytes;
-}
-
-QList<QPointF> TraceFrom(const QVariant& value) {
-    QList<QPointF> points;
-    QByteArray bytes = value.toByteArray();
-    QDataStream in(&bytes, QIODevice::ReadOnly);
-    in.setVersion(QDataStream::Qt_6_4);
-    in >> points;
-    return in.status() == QDataStream::Ok ? points : QList<QPointF>();
-}
-
 // A transaction that is rolled back unless committed.
 class Transaction {
 public:
@@ -86,20 +70,85 @@ QString Error(const QSqlQuery& query) {
     return query.lastError().text();
 }
 
-struct Budgets {
-    std::optional<UncertaintyBudget> found;
-    std::optional<UncertaintyBudget> left;
-};
+using Columns = QList<std::pair<QString, QVariant>>;
 
-void BindBudget(QSqlQuery& q, const QString& prefix, const std::optional<UncertaintyBudget>& b) {
+// Two bound values alike: of one type, both null or neither, and a double equal to the last
+// bit, so that a changed reading is never taken for the one already written.
+bool Same(const QVariant& a, const QVariant& b) {
+    if (a.metaType() != b.metaType() || a.isNull() != b.isNull())
+        return false;
+    if (a.metaType() == QMetaType::fromType<double>())
+        return a.toDouble() == b.toDouble();
+    return a == b;
+}
+
+bool Same(const Columns& a, const Columns& b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && Same(x.second, y.second);
+           });
+}
+
+bool Same(const std::optional<Columns>& a, const std::optional<Columns>& b) {
+    return a.has_value() == b.has_value() && (!a || Same(*a, *b));
+}
+
+// One row, inserted, or updated in place when its key is there already: its id and what
+// hangs on it stay.
+bool Upsert(QSqlDatabase db, const QString& table, const Columns& key, const Columns& values,
+            QString& error) {
+    QStringList names;
+    QStringList keys;
+    QStringList updates;
+    for (const auto& [name, value] : key)
+        keys << name;
+    names = keys;
+    for (const auto& [name, value] : values) {
+        names << name;
+        updates << u"%1 = excluded.%1"_s.arg(name);
+    }
+    QStringList placeholders;
+    for (const QString& name : std::as_const(names))
+        placeholders << u':' + name;
+    QSqlQuery q(db);
+    q.prepare(u"INSERT INTO %1 (%2) VALUES (%3) ON CONFLICT (%4) DO UPDATE SET %5"_s.arg(
+        table, names.join(u", "_s), placeholders.join(u", "_s), keys.join(u", "_s),
+        updates.join(u", "_s)));
+    for (const Columns* columns : {&key, &values})
+        for (const auto& [name, value] : *columns)
+            q.bindValue(u':' + name, value);
+    if (!q.exec()) {
+        error = Error(q);
+        return false;
+    }
+    return true;
+}
+
+std::optional<qint64> IdOf(QSqlDatabase db, const QString& table, const Columns& key,
+                           QString& error) {
+    QStringList where;
+    for (const auto& [name, value] : key)
+        where << u"%1 = :%1"_s.arg(name);
+    QSqlQuery q(db);
+    q.prepare(u"SELECT id FROM %1 WHERE %2"_s.arg(table, where.join(u" AND "_s)));
+    for (const auto& [name, value] : key)
+        q.bindValue(u':' + name, value);
+    if (!q.exec() || !q.next()) {
+        error = Error(q);
+        return std::nullopt;
+    }
+    return q.value(0).toLongLong();
+}
+
+Columns BudgetColumns(const QString& prefix, const std::optional<UncertaintyBudget>& b) {
     const auto part = [&b](double UncertaintyBudget::*member) {
         return b ? QVariant(*b.*member) : QVariant(QMetaType::fromType<double>());
     };
-    q.bindValue(u":%1_reference"_s.arg(prefix), part(&UncertaintyBudget::reference));
-    q.bindValue(u":%1_resolution"_s.arg(prefix), part(&UncertaintyBudget::resolution));
-    q.bindValue(u":%1_stability"_s.arg(prefix), part(&UncertaintyBudget::stability));
-    q.bindValue(u":%1_uniformity"_s.arg(prefix), part(&UncertaintyBudget::uniformity));
-    q.bindValue(u":%1_expanded"_s.arg(prefix), part(&UncertaintyBudget::expanded));
+    return {{prefix + u"_u_reference"_s, part(&UncertaintyBudget::reference)},
+            {prefix + u"_u_resolution"_s, part(&UncertaintyBudget::resolution)},
+            {prefix + u"_u_stability"_s, part(&UncertaintyBudget::stability)},
+            {prefix + u"_u_uniformity"_s, part(&UncertaintyBudget::uniformity)},
+            {prefix + u"_u_expanded"_s, part(&UncertaintyBudget::expanded)}};
 }
 
 std::optional<UncertaintyBudget> BudgetFrom(const QSqlQuery& q, const QString& prefix) {
@@ -114,39 +163,23 @@ std::optional<UncertaintyBudget> BudgetFrom(const QSqlQuery& q, const QString& p
     return b;
 }
 
-bool InsertQuantity(QSqlDatabase db, qint64 sensorId, Quantity quantity,
-                    const CalibratedQuantity& c, const Budgets& budgets, QString& error) {
-    QSqlQuery q(db);
-    q.prepare(uR"(INSERT INTO quantities (sensor_id, quantity, reference, tolerance, as_found,
-        offset_before, offset_meant, fate, offset_now, write_detail, as_left, verdict,
-        found_u_reference, found_u_resolution, found_u_stability, found_u_uniformity,
-        found_u_expanded, left_u_reference, left_u_resolution, left_u_stability,
-        left_u_uniformity, left_u_expanded)
-        VALUES (:sensor, :quantity, :reference, :tolerance, :as_found, :offset_before,
-        :offset_meant, :fate, :offset_now, :write_detail, :as_left, :verdict,
-        :found_reference, :found_resolution, :found_stability, :found_uniformity,
-        :found_expanded, :left_reference, :left_resolution, :left_stability,
-        :left_uniformity, :left_expanded))"_s);
-    q.bindValue(u":sensor"_s, sensorId);
-    q.bindValue(u":quantity"_s, NotNull(HistoryWords::quantity(quantity)));
-    q.bindValue(u":reference"_s, c.reference);
-    q.bindValue(u":tolerance"_s, c.tolerance);
-    q.bindValue(u":as_found"_s, c.asFound);
-    q.bindValue(u":offset_before"_s, c.offsetBefore);
-    q.bindValue(u":offset_meant"_s, c.offsetMeant);
-    q.bindValue(u":fate"_s, HistoryWords::fate(c.fate));
-    q.bindValue(u":offset_now"_s, Optional(c.offsetNow));
-    q.bindValue(u":write_detail"_s, c.writeDetail);
-    q.bindValue(u":as_left"_s, Optional(c.asLeft));
-    q.bindValue(u":verdict"_s, c.verdict ? QVariant(HistoryWords::verdict(*c.verdict))
-                                         : QVariant(QMetaType::fromType<QString>()));
-    BindBudget(q, u"found"_s, budgets.found);
-    BindBudget(q, u"left"_s, budgets.left);
-    if (!q.exec()) {
-        error = Error(q);
-        return false;
-    }
-    return true;
+Columns QuantityColumns(const CalibratedQuantity& c, const std::optional<UncertaintyBudget>& found,
+                        const std::optional<UncertaintyBudget>& left) {
+    Columns columns{
+        {u"reference"_s, c.reference},
+        {u"tolerance"_s, c.tolerance},
+        {u"as_found"_s, c.asFound},
+        {u"offset_before"_s, c.offsetBefore},
+        {u"offset_meant"_s, c.offsetMeant},
+        {u"fate"_s, HistoryWords::fate(c.fate)},
+        {u"offset_now"_s, Optional(c.offsetNow)},
+        {u"write_detail"_s, c.writeDetail},
+        {u"as_left"_s, Optional(c.asLeft)},
+        {u"verdict"_s, c.verdict ? QVariant(HistoryWords::verdict(*c.verdict))
+                                 : QVariant(QMetaType::fromType<QString>())},
+    };
+    columns << BudgetColumns(u"found"_s, found) << BudgetColumns(u"left"_s, left);
+    return columns;
 }
 
 struct SensorRow {
@@ -159,82 +192,121 @@ struct SensorRow {
     QString certificate;
     std::optional<std::pair<double, double>> asFoundWindow;
     std::optional<std::pair<double, double>> asLeftWindow;
-    QList<QPointF> temperatureTrace;
-    QList<QPointF> humidityTrace;
+    // Each quantity's row, nullopt for a quantity not calibrated, and its settling trace.
+    std::array<std::optional<Columns>, 2> quantities;
+    std::array<QList<QPointF>, 2> traces;
 };
 
-std::optional<qint64> InsertSensor(QSqlDatabase db, qint64 runId, const SensorRow& s,
-                                   QString& error) {
-    QSqlQuery q(db);
-    q.prepare(uR"(INSERT INTO sensors (run_id, position, tag, address, model, state,
-        state_detail, certificate, as_found_from, as_found_to, as_left_from, as_left_to,
-        temperature_trace, humidity_trace)
-        VALUES (:run, :position, :tag, :address, :model, :state, :detail, :certificate,
-        :found_from, :found_to, :left_from, :left_to, :t_trace, :h_trace))"_s);
-    q.bindValue(u":run"_s, runId);
-    q.bindValue(u":position"_s, s.position);
-    q.bindValue(u":tag"_s, NotNull(s.tag));
-    q.bindValue(u":address"_s, s.address);
-    q.bindValue(u":model"_s, s.model);
-    q.bindValue(u":state"_s, HistoryWords::state(s.state));
-    q.bindValue(u":detail"_s, s.stateDetail);
-    q.bindValue(u":certificate"_s, s.certificate);
+Columns SensorColumns(const SensorRow& s) {
     const auto first = [](const auto& w) {
         return w ? std::optional<double>(w->first) : std::nullopt;
     };
     const auto second = [](const auto& w) {
         return w ? std::optional<double>(w->second) : std::nullopt;
     };
-    q.bindValue(u":found_from"_s, Optional(first(s.asFoundWindow)));
-    q.bindValue(u":found_to"_s, Optional(second(s.asFoundWindow)));
-    q.bindValue(u":left_from"_s, Optional(first(s.asLeftWindow)));
-    q.bindValue(u":left_to"_s, Optional(second(s.asLeftWindow)));
-    q.bindValue(u":t_trace"_s, Trace(s.temperatureTrace));
-    q.bindValue(u":h_trace"_s, Trace(s.humidityTrace));
+    return {{u"tag"_s, NotNull(s.tag)},
+            {u"address"_s, s.address},
+            {u"model"_s, s.model},
+            {u"state"_s, HistoryWords::state(s.state)},
+            {u"state_detail"_s, s.stateDetail},
+            {u"certificate"_s, s.certificate},
+            {u"as_found_from"_s, Optional(first(s.asFoundWindow))},
+            {u"as_found_to"_s, Optional(second(s.asFoundWindow))},
+            {u"as_left_from"_s, Optional(first(s.asLeftWindow))},
+            {u"as_left_to"_s, Optional(second(s.asLeftWindow))}};
+}
+
+constexpr std::array<Quantity, 2> kQuantities{Quantity::Temperature, Quantity::Humidity};
+
+} // namespace
+
+// What this store last committed of one sensor of the run it saves.
+struct HistoryStore::WrittenSensor {
+    qint64 id = 0;
+    Columns row;
+    std::array<std::optional<Columns>, 2> quantities;
+    std::array<QList<QPointF>, 2> traces;
+    QString rememberedTag; // line, address and tag, as last remembered
+};
+
+struct HistoryStore::WrittenRun {
+    QString path;
+    QString key;
+    qint64 id = 0;
+    QList<WrittenSensor> sensors;
+};
+
+namespace {
+
+// Brings the sensor's row, its quantities and its traces to `s`, each written only where it
+// differs from what `was` says the history holds (everything when was is null).
+std::optional<HistoryStore::WrittenSensor> WriteSensor(QSqlDatabase db, qint64 runId,
+                                                       const SensorRow& s,
+                                                       const HistoryStore::WrittenSensor* was,
+                                                       QString& error) {
+    HistoryStore::WrittenSensor w;
+    w.row = SensorColumns(s);
+    const Columns key{{u"run_id"_s, runId}, {u"position"_s, s.position}};
+    if (was && Same(was->row, w.row)) {
+        w.id = was->id;
+    } else {
+        if (!Upsert(db, u"sensors"_s, key, w.row, error))
+            return std::nullopt;
+        const auto id = IdOf(db, u"sensors"_s, key, error);
+        if (!id)
+            return std::nullopt;
+        w.id = *id;
+        if (was && was->id != w.id)
+            was = nullptr;
+    }
+    for (std::size_t i = 0; i < kQuantities.size(); ++i) {
+        const Quantity quantity = kQuantities.at(i);
+        w.quantities.at(i) = s.quantities.at(i);
+        w.traces.at(i) = s.traces.at(i);
+        const std::optional<Columns>& row = s.quantities.at(i);
+        if (!was || !Same(was->quantities.at(i), row)) {
+            const Columns quantityKey{{u"sensor_id"_s, w.id},
+                                      {u"quantity"_s, HistoryWords::quantity(quantity)}};
+            if (row && !Upsert(db, u"quantities"_s, quantityKey, *row, error))
+                return std::nullopt;
+            if (!row) {
+                QSqlQuery q(db);
+                q.prepare(u"DELETE FROM quantities WHERE sensor_id = :id AND quantity = :q"_s);
+                q.bindValue(u":id"_s, w.id);
+                q.bindValue(u":q"_s, HistoryWords::quantity(quantity));
+                if (!q.exec()) {
+                    error = Error(q);
+                    return std::nullopt;
+                }
+            }
+        }
+        if (!TraceParts::write(db, w.id, quantity, s.traces.at(i),
+                               was ? std::optional(was->traces.at(i)) : std::nullopt, error))
+            return std::nullopt;
+    }
+    return w;
+}
+
+// The sensors a load no longer has, with their quantities and traces.
+bool DropSensorsFrom(QSqlDatabase db, qint64 runId, int position, QString& error) {
+    QSqlQuery q(db);
+    q.prepare(u"DELETE FROM sensors WHERE run_id = :id AND position >= :position"_s);
+    q.bindValue(u":id"_s, runId);
+    q.bindValue(u":position"_s, position);
     if (!q.exec()) {
         error = Error(q);
-        return std::nullopt;
+        return false;
     }
-    return q.lastInsertId().toLongLong();
+    return true;
 }
 
 // The run's row, inserted or updated in place under its key; returns its id.
-std::optional<qint64> UpsertRun(QSqlDatabase db, const QString& key,
-                                const QList<std::pair<QString, QVariant>>& columns,
+std::optional<qint64> UpsertRun(QSqlDatabase db, const QString& key, const Columns& columns,
                                 QString& error) {
-    QStringList names{u"run_key"_s};
-    QStringList values{u":run_key"_s};
-    QStringList updates;
-    for (const auto& [name, value] : columns) {
-        names << name;
-        values << u':' + name;
-        updates << u"%1 = excluded.%1"_s.arg(name);
-    }
-    QSqlQuery q(db);
-    q.prepare(u"INSERT INTO runs (%1) VALUES (%2) ON CONFLICT (run_key) DO UPDATE SET %3"_s.arg(
-        names.join(u", "_s), values.join(u", "_s), updates.join(u", "_s)));
-    q.bindValue(u":run_key"_s, NotNull(key));
-    for (const auto& [name, value] : columns)
-        q.bindValue(u':' + name, value);
-    if (!q.exec()) {
-        error = Error(q);
+    const Columns runKey{{u"run_key"_s, NotNull(key)}};
+    if (!Upsert(db, u"runs"_s, runKey, columns, error))
         return std::nullopt;
-    }
-    q.prepare(u"SELECT id FROM runs WHERE run_key = :key"_s);
-    q.bindValue(u":key"_s, key);
-    if (!q.exec() || !q.next()) {
-        error = Error(q);
-        return std::nullopt;
-    }
-    const qint64 id = q.value(0).toLongLong();
-    // The sensors of the step before go; this step's snapshot replaces them whole.
-    q.prepare(u"DELETE FROM sensors WHERE run_id = :id"_s);
-    q.bindValue(u":id"_s, id);
-    if (!q.exec()) {
-        error = Error(q);
-        return std::nullopt;
-    }
-    return id;
+    return IdOf(db, u"runs"_s, runKey, error);
 }
 
 bool RememberTag(QSqlDatabase db, const QString& line, int address, const QString& tag,
@@ -258,9 +330,18 @@ bool RememberTag(QSqlDatabase db, const QString& line, int address, const QStrin
 
 HistoryStore::HistoryStore(HistoryDatabase& database) : m_database(database) {}
 
+HistoryStore::~HistoryStore() = default;
+
 bool HistoryStore::fail(const QString& text) {
     m_error = text.isEmpty() ? u"the history could not be written"_s : text;
     return false;
+}
+
+bool HistoryStore::failWrite(const QString& text) {
+    // The step is rolled back; the next one writes the whole run again rather than trust
+    // what this store thinks the file holds.
+    m_written.reset();
+    return fail(text);
 }
 
 bool HistoryStore::save(const BatchRecord& r) {
@@ -271,7 +352,7 @@ bool HistoryStore::save(const BatchRecord& r) {
     QSqlDatabase db = m_database.connection();
     Transaction transaction(db);
     if (!transaction.begun())
-        return fail(db.lastError().text());
+        return failWrite(db.lastError().text());
     QString error;
     const auto runId =
         UpsertRun(db, r.batchNumber,
@@ -304,7 +385,18 @@ bool HistoryStore::save(const BatchRecord& r) {
                    {u"saved"_s, IsoTimeWithOffset(QDateTime::currentDateTime())}},
                   error);
     if (!runId)
-        return fail(error);
+        return failWrite(error);
+    // What this store committed at the run's step before, unless the run is not the one it
+    // last saved in this file: then all of it is written.
+    const WrittenRun* before = m_written && m_written->key == r.batchNumber &&
+                                       m_written->path == m_database.path() &&
+                                       m_written->id == *runId
+                                   ? m_written.get()
+                                   : nullptr;
+    auto written = std::make_unique<WrittenRun>();
+    written->path = m_database.path();
+    written->key = r.batchNumber;
+    written->id = *runId;
     for (int i = 0; i < r.sensors.size(); ++i) {
         const BatchSensor& s = r.sensors.at(i);
         SensorRow row{i + 1,
@@ -316,22 +408,30 @@ bool HistoryStore::save(const BatchRecord& r) {
                       CertificateNumberOf(r, i),
                       s.asFoundWindow,
                       s.asLeftWindow,
-                      s.temperatureTrace,
-                      s.humidityTrace};
-        const auto sensorId = InsertSensor(db, *runId, row, error);
-        if (!sensorId)
-            return fail(error);
-        for (const Quantity quantity : {Quantity::Temperature, Quantity::Humidity}) {
-            const auto& q = s.quantity(quantity);
-            if (q && !InsertQuantity(db, *sensorId, quantity, q->calibrated,
-                                     {q->asFoundUncertainty, q->asLeftUncertainty}, error))
-                return fail(error);
+                      {},
+                      {s.temperatureTrace, s.humidityTrace}};
+        for (std::size_t k = 0; k < kQuantities.size(); ++k) {
+            if (const auto& q = s.quantity(kQuantities.at(k)))
+                row.quantities.at(k) =
+                    QuantityColumns(q->calibrated, q->asFoundUncertainty, q->asLeftUncertainty);
         }
-        if (!s.tag.isEmpty() && !RememberTag(db, r.port, s.address, s.tag, error))
-            return fail(error);
+        const WrittenSensor* was =
+            before && i < before->sensors.size() ? &before->sensors.at(i) : nullptr;
+        auto sensor = WriteSensor(db, *runId, row, was, error);
+        if (!sensor)
+            return failWrite(error);
+        const QString tagKey = u"%1\n%2\n%3"_s.arg(r.port).arg(s.address).arg(s.tag);
+        if (!s.tag.isEmpty() && (!was || was->rememberedTag != tagKey) &&
+            !RememberTag(db, r.port, s.address, s.tag, error))
+            return failWrite(error);
+        sensor->rememberedTag = tagKey;
+        written->sensors.append(std::move(*sensor));
     }
+    if (!DropSensorsFrom(db, *runId, static_cast<int>(r.sensors.size()) + 1, error))
+        return failWrite(error);
     if (!transaction.commit())
-        return fail(db.lastError().text());
+        return failWrite(db.lastError().text());
+    m_written = std::move(written);
     return true;
 }
 
@@ -368,14 +468,12 @@ bool HistoryStore::save(const CalibrationRecord& r, const QString& tag) {
     row.model = u"KV4627S"_s;
     row.state = r.outcome == RunOutcome::Judged ? BatchSensorState::Calibrated
                                                 : BatchSensorState::NotCalibrated;
-    const auto sensorId = InsertSensor(db, *runId, row, error);
-    if (!sensorId)
-        return fail(error);
-    for (const Quantity quantity : {Quantity::Temperature, Quantity::Humidity}) {
-        const auto& q = r.quantity(quantity);
-        if (q && !InsertQuantity(db, *sensorId, quantity, *q, {}, error))
-            return fail(error);
+    for (std::size_t k = 0; k < kQuantities.size(); ++k) {
+        if (const auto& q = r.quantity(kQuantities.at(k)))
+            row.quantities.at(k) = QuantityColumns(*q, std::nullopt, std::nullopt);
     }
+    if (!WriteSensor(db, *runId, row, nullptr, error) || !DropSensorsFrom(db, *runId, 2, error))
+        return fail(error);
     if (!tag.isEmpty() && !RememberTag(db, r.port, r.address, tag, error))
         return fail(error);
     if (!transaction.commit())
@@ -451,8 +549,17 @@ std::optional<BatchRecord> HistoryStore::loadBatch(const QString& batchNumber) {
         sensor.state = HistoryWords::state(s.value(u"state"_s).toString());
         sensor.stateDetail = s.value(u"state_detail"_s).toString();
         sensor.certificateNumber = s.value(u"certificate"_s).toString();
-        sensor.temperatureTrace = TraceFrom(s.value(u"temperature_trace"_s));
-        sensor.humidityTrace = TraceFrom(s.value(u"humidity_trace"_s));
+        const qint64 sensorId = s.value(u"id"_s).toLongLong();
+        QString error;
+        for (const Quantity quantity : kQuantities) {
+            auto trace = TraceParts::read(db, sensorId, quantity, error);
+            if (!trace) {
+                fail(error);
+                return std::nullopt;
+            }
+            (quantity == Quantity::Temperature ? sensor.temperatureTrace : sensor.humidityTrace) =
+                std::move(*trace);
+        }
         if (!s.value(u"as_found_from"_s).isNull())
             sensor.asFoundWindow = std::pair(s.value(u"as_found_from"_s).toDouble(),
                                              s.value(u"as_found_to"_s).toDouble());
@@ -461,7 +568,7 @@ std::optional<BatchRecord> HistoryStore::loadBatch(const QString& batchNumber) {
                                             s.value(u"as_left_to"_s).toDouble());
         QSqlQuery c(db);
         c.prepare(u"SELECT * FROM quantities WHERE sensor_id = :sensor"_s);
-        c.bindValue(u":sensor"_s, s.value(u"id"_s));
+        c.bindValue(u":sensor"_s, sensorId);
         if (!c.exec()) {
             fail(Error(c));
             return std::nullopt;

@@ -149,7 +149,8 @@ void TestHistoryCli::tableAndCsv() {
 void TestHistoryCli::historyThatCannotBeRead_data() {
     QTest::addColumn<QString>("setUp");
     QTest::addColumn<QString>("message");
-    QTest::newRow("written by a newer assistant") << u"newer"_s << u"newer than the 1"_s;
+    QTest::newRow("written by a newer assistant")
+        << u"newer"_s << u"schema version 99, newer than the"_s;
     QTest::newRow("not an SQLite file") << u"text"_s << u"cannot read"_s;
     QTest::newRow("a folder") << u"folder"_s << u"is a folder"_s;
 }
@@ -163,7 +164,7 @@ void TestHistoryCli::historyThatCannotBeRead() {
             QSqlDatabase db = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"newer"_s);
             db.setDatabaseName(path);
             QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec(u"PRAGMA user_version = 2"_s));
+            QVERIFY(QSqlQuery(db).exec(u"PRAGMA user_version = 99"_s));
             db.close();
         }
         QSqlDatabase::removeDatabase(u"newer"_s);

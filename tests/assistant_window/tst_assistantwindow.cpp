@@ -7,6 +7,8 @@
 #include "assistantwindow/assistantlanguage.h"
 #include "assistantwindow/assistantwindow.h"
 #include "assistantwindow/calibratepage.h"
+#include "assistantwindow/chamberpage.h"
+#include "assistantwindow/chamberreferenceform.h"
 #include "assistantwindow/findpage.h"
 #include "assistantwindow/hexlog.h"
 #include "assistantwindow/recordpage.h"
@@ -14,6 +16,7 @@
 #include "assistantwindow/trendplot.h"
 #include "assistantwindow/watchpage.h"
 #include "assistantwindow/watchsession.h"
+#include "calibrating/chamberwatchsession.h"
 #include "sensorlink/reading.h"
 #include "tests/assistant_support/simsensor.h"
 #include "tests/assistant_window/recordingmessenger.h"
@@ -118,6 +121,8 @@ private slots:
     void aSlowLineIsFoundAndWatchedWithTheExtraWait();
     void aReferenceThatIsNoNumberIsRefused();
     void startsWhereTheTechnicianLeftOff();
+    void chamberLoadStartsWhereTheTechnicianLeftOff_data();
+    void chamberLoadStartsWhereTheTechnicianLeftOff();
     void recordFolder_data();
     void recordFolder();
     void englishDesktopGetsEnglishTexts();
@@ -579,6 +584,98 @@ void TestAssistantWindow::startsWhereTheTechnicianLeftOff() {
     QCOMPARE(next.recordPage()->folder(), m_dir.path());
     QCOMPARE(next.recordPage()->calibrationFile(), m_dir.filePath(u"cal.csv"_s));
     QCOMPARE(next.steps()->currentIndex(), 2);
+}
+
+namespace {
+
+// The chamber-load step's settings as its fields show them, one line each, and where the room
+// is read from once a load has T-05 alone, and once it has T-07 too.
+QStringList ChamberShown(ChamberPage* page) {
+    ChamberReferenceForm* form = page->referenceForm();
+    QStringList shown{
+        u"interval %1"_s.arg(page->intervalField()->value()),
+        u"window %1 (watched over %2 ms)"_s.arg(page->windowField()->value())
+            .arg(page->session()->criteria().windowMs),
+        u"spread %1 %2"_s.arg(page->temperatureSpreadField()->value())
+            .arg(page->humiditySpreadField()->value()),
+        u"tolerance %1 %2"_s.arg(page->temperatureToleranceField()->value())
+            .arg(page->humidityToleranceField()->value()),
+        u"uniformity %1 %2"_s.arg(form->uniformityTemperature()).arg(form->uniformityHumidity()),
+        u"rule %1"_s.arg(form->rule() == DecisionRule::GuardBanded ? u"guard-banded"_s
+                                                                   : u"simple"_s)};
+    form->setRoomSensors({{u"T-05"_s, 5}});
+    shown << u"room with T-05 alone %1"_s.arg(form->roomSensor());
+    form->setRoomSensors({{u"T-05"_s, 5}, {u"T-07"_s, 7}});
+    shown << u"room with T-07 too %1"_s.arg(form->roomSensor());
+    return shown;
+}
+
+} // namespace
+
+// The chamber-load step keeps its own settings, apart from the Watch step's; a settings file
+// from an assistant that kept none of them, or one edited into nonsense, starts it from the
+// Watch and Calibrate steps' window, spreads and tolerances as before.
+void TestAssistantWindow::chamberLoadStartsWhereTheTechnicianLeftOff_data() {
+    // What becomes of the step's keys after the close: kept, or none and a few by hand.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("expected");
+    const QStringList fromWatch{
+        u"interval 1000"_s,          u"window 120 (watched over 120000 ms)"_s,
+        u"spread 0.2 1.5"_s,         u"tolerance 0.3 2"_s,
+        u"uniformity 0 0"_s,         u"rule simple"_s,
+        u"room with T-05 alone 0"_s, u"room with T-07 too 0"_s};
+    QTest::newRow("kept: the step's own")
+        << u"kept"_s
+        << QStringList{u"interval 2500"_s,          u"window 45 (watched over 45000 ms)"_s,
+                       u"spread 0.05 0.25"_s,       u"tolerance 0.15 1.2"_s,
+                       u"uniformity 0.07 0.6"_s,    u"rule guard-banded"_s,
+                       u"room with T-05 alone 0"_s, u"room with T-07 too 7"_s};
+    QTest::newRow("from an assistant that kept none, some edited into nonsense")
+        << u"older"_s << fromWatch;
+}
+
+void TestAssistantWindow::chamberLoadStartsWhereTheTechnicianLeftOff() {
+    QFETCH(QString, file);
+    QFETCH(QStringList, expected);
+    QSettings().clear();
+    m_window->watchPage()->windowField()->setValue(120);
+    m_window->watchPage()->temperatureSpreadField()->setValue(0.2);
+    m_window->watchPage()->humiditySpreadField()->setValue(1.5);
+    m_window->calibratePage()->temperatureToleranceField()->setValue(0.3);
+    m_window->calibratePage()->humidityToleranceField()->setValue(2.0);
+    ChamberPage* chamber = m_window->chamberPage();
+    chamber->intervalField()->setValue(2500);
+    chamber->windowField()->setValue(45);
+    chamber->temperatureSpreadField()->setValue(0.05);
+    chamber->humiditySpreadField()->setValue(0.25);
+    chamber->temperatureToleranceField()->setValue(0.15);
+    chamber->humidityToleranceField()->setValue(1.2);
+    ChamberReferenceForm* form = chamber->referenceForm();
+    form->uniformityTemperatureField()->setValue(0.07);
+    form->uniformityHumidityField()->setValue(0.6);
+    form->ruleField()->setCurrentIndex(
+        form->ruleField()->findData(static_cast<int>(DecisionRule::GuardBanded)));
+    form->setRoomSensors({{u"T-05"_s, 5}, {u"T-07"_s, 7}});
+    form->roomSourceField()->setCurrentIndex(2); // the room read from T-07
+    m_window->close();                           // saves, as closing the window does
+    {
+        QSettings settings;
+        if (file == u"older"_s) {
+            settings.remove(u"chamber"_s);
+            for (const char* key : {"window", "temperatureTolerance", "rule"})
+                settings.setValue(u"chamber/"_s + QString::fromLatin1(key), u"none"_s);
+            settings.setValue(u"chamber/temperatureSpread"_s, 0);
+            settings.setValue(u"chamber/uniformityTemperature"_s, -0.5);
+            settings.setValue(u"chamber/roomSensor"_s, 300);
+        }
+    }
+
+    AssistantWindow next(std::make_unique<RecordingMessenger>());
+    next.loadSettings();
+    QCOMPARE(ChamberShown(next.chamberPage()), expected);
+    // The Watch step keeps its own either way.
+    QCOMPARE(next.watchPage()->windowField()->value(), 120);
+    QCOMPARE(next.watchPage()->temperatureSpreadField()->value(), 0.2);
 }
 
 // A calibration's record goes to Documents by default. An account without that folder gets

@@ -1,6 +1,7 @@
 // The calibration history in a real SQLite file: a chamber-load saved step by step and read
-// back whole, a crash after a step, a reader beside a writer, a file from a newer program,
-// and files and folders that cannot be used.
+// back whole, each step writing only what changed in it, a crash after a step, a step that
+// fails, a reader beside a writer, a file from a newer program and one from an older, and
+// files and folders that cannot be used.
 
 #include "records/historydatabase.h"
 #include "records/historystore.h"
@@ -16,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimeZone>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -153,6 +155,58 @@ QStringList Fields(const BatchRecord& r) {
     return f;
 }
 
+// Every reading of every trace to the last digit, so that a reading out of place names itself.
+QStringList Readings(const BatchRecord& r) {
+    QStringList lines;
+    for (const BatchSensor& s : r.sensors)
+        for (const auto* trace : {&s.temperatureTrace, &s.humidityTrace})
+            for (const QPointF& p : *trace)
+                lines << u"%1 %2 %3"_s.arg(s.tag).arg(p.x(), 0, 'g', 17).arg(p.y(), 0, 'g', 17);
+    return lines;
+}
+
+// Numbered as the history numbers a load's sensors when the run gave them none.
+BatchRecord Numbered(BatchRecord r) {
+    for (int i = 0; i < r.sensors.size(); ++i)
+        if (r.sensors[i].certificateNumber.isEmpty())
+            r.sensors[i].certificateNumber = u"20261218-01-0%1"_s.arg(i + 1);
+    return r;
+}
+
+// What a step did to the file, as triggers in it see it: "+2 humidity 61 90" a part of sensor
+// 2's humidity trace added from reading 61 on with 90 readings, "-2 humidity 0" a part dropped,
+// "~2" sensor 2's row updated, "~2 humidity" its humidity row updated.
+class StepLog {
+public:
+    explicit StepLog(const QString& path) : m_path(path) {
+        const QString place = u"(SELECT position FROM sensors WHERE id = %1.sensor_id)"_s;
+        for (const QString& sql : {
+                 u"CREATE TABLE step_log (what TEXT)"_s,
+                 u"CREATE TRIGGER part_added AFTER INSERT ON trace_parts BEGIN INSERT INTO "
+                 "step_log VALUES ('+' || %1 || ' ' || new.quantity || ' ' || new.first_point || "
+                 "' ' || ((length(new.points) - 4) / 16)); END"_s.arg(place.arg(u"new"_s)),
+                 u"CREATE TRIGGER part_dropped AFTER DELETE ON trace_parts BEGIN INSERT INTO "
+                 "step_log VALUES ('-' || %1 || ' ' || old.quantity || ' ' || old.first_point); "
+                 "END"_s.arg(place.arg(u"old"_s)),
+                 u"CREATE TRIGGER sensor_updated AFTER UPDATE ON sensors BEGIN INSERT INTO "
+                 "step_log VALUES ('~' || new.position); END"_s,
+                 u"CREATE TRIGGER quantity_updated AFTER UPDATE ON quantities BEGIN INSERT INTO "
+                 "step_log VALUES ('~' || %1 || ' ' || new.quantity); END"_s.arg(
+                     place.arg(u"new"_s)),
+             })
+            Exec(sql);
+    }
+    // What happened since the last call.
+    QStringList take() const {
+        const QString said = Scalar(m_path, u"SELECT group_concat(what, ', ') FROM step_log"_s);
+        Exec(u"DELETE FROM step_log"_s);
+        return said.isEmpty() ? QStringList{} : said.split(u", "_s);
+    }
+
+private:
+    void Exec(const QString& sql) const { Scalar(m_path, sql); }
+    QString m_path;
+};
 } // namespace
 
 class TestHistoryStore : public QObject {
@@ -163,11 +217,15 @@ private slots:
     void roundTripOfEachStep_data();
     void roundTripOfEachStep();
     void savingAStepAgainReplacesIt();
+    void aStepWritesOnlyWhatChanged();
+    void aRunGoesOnAfterTheHistoryIsReopened();
+    void aStepThatFailsIsRolledBackWhole();
     void singleSensorRuns();
     void crashAfterAStepLosesNothingCommitted();
     void readerBesideAWriter();
     void fileFromANewerProgramIsRefused();
     void olderFileIsBroughtUpToDate();
+    void firstSchemaFileKeepsItsTraces();
     void filesThatCannotBeUsed_data();
     void filesThatCannotBeUsed();
     void batchNumbersAreCountedPerDay();
@@ -242,6 +300,114 @@ void TestHistoryStore::savingAStepAgainReplacesIt() {
     nameless.batchNumber.clear();
     QVERIFY(!store.save(nameless));
     QVERIFY(store.errorText().contains(u"batch number"_s));
+}
+
+void TestHistoryStore::aStepWritesOnlyWhatChanged() {
+    HistoryDatabase database;
+    QVERIFY(database.open(path()));
+    HistoryStore store(database);
+    const StepLog log(path());
+    QVERIFY(store.save(Load(1)));
+    QCOMPARE(log.take(),
+             QStringList({u"+1 temperature 0 61"_s, u"+1 humidity 0 61"_s, u"+2 temperature 0 61"_s,
+                          u"+2 humidity 0 61"_s, u"+3 temperature 0 61"_s, u"+3 humidity 0 61"_s}));
+    const QString ids = Scalar(path(), u"SELECT group_concat(id) FROM sensors"_s);
+
+    // Offsets written: rows change in place, the traces stay as they are.
+    QVERIFY(store.save(Load(2)));
+    const QStringList written = log.take();
+    QVERIFY2(!written.join(u' ').contains(u'+') && !written.join(u' ').contains(u'-'),
+             qPrintable(written.join(u", "_s)));
+    QVERIFY(written.contains(u"~2"_s));
+    QVERIFY(written.contains(u"~3 humidity"_s));
+
+    // One reading of one sensor's: that row alone.
+    BatchRecord one = Load(2);
+    one.sensors[2].humidity->calibrated.offsetNow = 0.125;
+    QVERIFY(store.save(one));
+    QCOMPARE(log.take(), QStringList{u"~3 humidity"_s});
+    QVERIFY(store.save(one));
+    QCOMPARE(log.take(), QStringList{});
+
+    // Judged after settling again: each trace adds the readings it brought.
+    QVERIFY(store.save(Load(3)));
+    const QStringList judged = log.take();
+    for (int place : {1, 2, 3})
+        for (const QString& q : {u"temperature"_s, u"humidity"_s})
+            QVERIFY2(judged.contains(u"+%1 %2 61 90"_s.arg(place).arg(q)),
+                     qPrintable(judged.join(u", "_s)));
+    QVERIFY2(!judged.join(u' ').contains(u'-'), qPrintable(judged.join(u", "_s)));
+
+    // A reading that changed within a trace: that trace is written whole again, no other.
+    BatchRecord changed = Load(3);
+    changed.sensors[0].temperatureTrace[10].ry() += 0.5;
+    QVERIFY(store.save(changed));
+    QCOMPARE(log.take(), QStringList({u"-1 temperature 0"_s, u"-1 temperature 61"_s,
+                                      u"+1 temperature 0 151"_s}));
+    // And one that lost its last readings.
+    changed.sensors[1].humidityTrace.resize(100);
+    QVERIFY(store.save(changed));
+    QCOMPARE(log.take(),
+             QStringList({u"-2 humidity 0"_s, u"-2 humidity 61"_s, u"+2 humidity 0 100"_s}));
+
+    QCOMPARE(Scalar(path(), u"SELECT group_concat(id) FROM sensors"_s), ids);
+    const auto loaded = store.loadBatch(changed.batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Fields(*loaded), Fields(Numbered(changed)));
+    QCOMPARE(Readings(*loaded), Readings(changed));
+}
+
+void TestHistoryStore::aRunGoesOnAfterTheHistoryIsReopened() {
+    {
+        HistoryDatabase database;
+        QVERIFY(database.open(path()));
+        HistoryStore store(database);
+        for (int step : {1, 2})
+            QVERIFY(store.save(Load(step)));
+    }
+    // The window started again, or a second program: it knows nothing of what was written.
+    HistoryDatabase database;
+    QVERIFY(database.open(path(), HistoryDatabase::Missing::Refuse));
+    HistoryStore store(database);
+    auto loaded = store.loadBatch(Load(2).batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Fields(*loaded), Fields(Numbered(Load(2))));
+    QCOMPARE(Readings(*loaded), Readings(Load(2)));
+    BatchRecord judged = Load(3);
+    judged.sensors[2].temperatureTrace.removeFirst(); // and one trace that is not a longer copy
+    QVERIFY2(store.save(judged), qPrintable(store.errorText()));
+    loaded = store.loadBatch(judged.batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Fields(*loaded), Fields(Numbered(judged)));
+    QCOMPARE(Readings(*loaded), Readings(judged));
+    QCOMPARE(Scalar(path(), u"SELECT count(*) FROM trace_parts"_s), u"6"_s);
+}
+
+void TestHistoryStore::aStepThatFailsIsRolledBackWhole() {
+    HistoryDatabase database;
+    QVERIFY(database.open(path()));
+    HistoryStore store(database);
+    QVERIFY(store.save(Load(2)));
+    // The disk refuses the as-left readings of the last sensor, after all else of the step.
+    QCOMPARE(Scalar(path(), u"CREATE TRIGGER refuse BEFORE INSERT ON trace_parts WHEN "
+                            "new.first_point > 0 AND new.quantity = 'humidity' AND "
+                            "new.sensor_id = (SELECT max(id) FROM sensors) BEGIN "
+                            "SELECT RAISE(ABORT, 'disk full'); END"_s),
+             QString());
+    QVERIFY(!store.save(Load(3)));
+    QVERIFY2(store.errorText().contains(u"disk full"_s), qPrintable(store.errorText()));
+    auto loaded = store.loadBatch(Load(2).batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Fields(*loaded), Fields(Numbered(Load(2))));
+    QCOMPARE(Readings(*loaded), Readings(Load(2)));
+
+    // The next step writes all the failed one left out.
+    QCOMPARE(Scalar(path(), u"DROP TRIGGER refuse"_s), QString());
+    QVERIFY2(store.save(Load(3)), qPrintable(store.errorText()));
+    loaded = store.loadBatch(Load(3).batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Fields(*loaded), Fields(Numbered(Load(3))));
+    QCOMPARE(Readings(*loaded), Readings(Load(3)));
 }
 
 void TestHistoryStore::singleSensorRuns() {
@@ -340,7 +506,8 @@ void TestHistoryStore::fileFromANewerProgramIsRefused() {
     QCOMPARE(Scalar(path(), u"PRAGMA user_version"_s), u"99"_s);
     HistoryDatabase database;
     QVERIFY(!database.open(path()));
-    QVERIFY2(database.errorText().contains(u"schema version 99, newer than the 1"_s),
+    QVERIFY2(database.errorText().contains(
+                 u"schema version 99, newer than the %1"_s.arg(HistoryDatabase::knownVersion())),
              qPrintable(database.errorText()));
     QVERIFY(database.errorText().contains(u"update the assistant"_s));
     QVERIFY(!database.isOpen());
@@ -360,6 +527,55 @@ void TestHistoryStore::olderFileIsBroughtUpToDate() {
     QCOMPARE(Scalar(path(), u"SELECT count(*) FROM sqlite_master WHERE name = 'notes'"_s), u"1"_s);
     HistoryStore store(database);
     QVERIFY(store.save(Load(1)));
+}
+
+void TestHistoryStore::firstSchemaFileKeepsItsTraces() {
+    {
+        HistoryDatabase database;
+        QVERIFY(database.open(path()));
+        HistoryStore store(database);
+        QVERIFY(store.save(Load(3)));
+        CalibrationRecord single;
+        single.started = QDateTime(QDate(2026, 12, 1), QTime(8, 0), QTimeZone(3600));
+        single.port = u"COM3"_s;
+        single.address = 7;
+        QVERIFY(store.save(single, u"T-09"_s));
+    }
+    // As the first schema kept them: each trace whole in its sensor's row, one of no readings
+    // as its count alone.
+    for (const QString& sql :
+         {u"ALTER TABLE sensors ADD COLUMN temperature_trace BLOB"_s,
+          u"ALTER TABLE sensors ADD COLUMN humidity_trace BLOB"_s,
+          u"UPDATE sensors SET temperature_trace = coalesce((SELECT points FROM trace_parts p "
+          "WHERE p.sensor_id = sensors.id AND p.quantity = 'temperature'), x'00000000'), "
+          "humidity_trace = coalesce((SELECT points FROM trace_parts p WHERE p.sensor_id = "
+          "sensors.id AND p.quantity = 'humidity'), x'00000000')"_s,
+          u"DROP TABLE trace_parts"_s, u"PRAGMA user_version = 1"_s})
+        QCOMPARE(Scalar(path(), sql), QString());
+    QCOMPARE(Scalar(path(), u"SELECT count(*) FROM sensors WHERE length(humidity_trace) > 4"_s),
+             u"3"_s);
+
+    HistoryDatabase database;
+    QVERIFY2(database.open(path(), HistoryDatabase::Missing::Refuse),
+             qPrintable(database.errorText()));
+    QCOMPARE(Scalar(path(), u"PRAGMA user_version"_s),
+             QString::number(HistoryDatabase::knownVersion()));
+    QCOMPARE(Scalar(path(), u"SELECT count(*) FROM pragma_table_info('sensors') "
+                            "WHERE name LIKE '%trace%'"_s),
+             u"0"_s);
+    QCOMPARE(Scalar(path(), u"SELECT count(*) FROM trace_parts"_s), u"6"_s);
+    HistoryStore store(database);
+    auto loaded = store.loadBatch(Load(3).batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Fields(*loaded), Fields(Numbered(Load(3))));
+    QCOMPARE(Readings(*loaded), Readings(Load(3)));
+    // And the load is saved on in it.
+    BatchRecord again = Load(3);
+    again.sensors[0].humidityTrace << QPointF(151.0, 50.1);
+    QVERIFY2(store.save(again), qPrintable(store.errorText()));
+    loaded = store.loadBatch(again.batchNumber);
+    QVERIFY(loaded);
+    QCOMPARE(Readings(*loaded), Readings(again));
 }
 
 void TestHistoryStore::filesThatCannotBeUsed_data() {
