@@ -2,8 +2,9 @@
 // simulated sensors on COM1 (run-windows-endtoend.sh starts them and maps the port) found by
 // Find, loaded, tagged and watched while the chamber moves to its set point, and the screen
 // saved with the readings, spreads, trends, waits, the plot of the picked sensors and the
-// round's time beside its floor. One run a look: KV_RUN names it (x1, x2, dark), QT_SCALE_FACTOR
-// scales it, KV_DARK=1 puts it on a dark desktop.
+// round's time beside its floor. One run a look: KV_RUN names it (x1, x2, dark), KV_DPI is the
+// desktop's dots per inch that run-windows-screen.sh set (192 for 200 %), KV_DARK=1 puts it on
+// a dark desktop.
 #include "assistantwindow/assistantwindow.h"
 #include "assistantwindow/chamberloadtable.h"
 #include "assistantwindow/chamberpage.h"
@@ -103,6 +104,10 @@ void TestChamberScreenWindows::initTestCase() {
     m_window->move(0, 0);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get(), kPatience));
+    // The desktop's scale reached the window: 192 dpi draws every logical pixel as two.
+    const int dpi =
+        qEnvironmentVariableIsSet("KV_DPI") ? qEnvironmentVariableIntValue("KV_DPI") : 96;
+    QCOMPARE(m_window->devicePixelRatio(), dpi / 96.0);
 }
 
 void TestChamberScreenWindows::cleanupTestCase() {
