@@ -83,7 +83,7 @@ void TestChamberScreenWindows::initTestCase() {
     // could stall for good.
     QVERIFY(QImageWriter::supportedImageFormats().contains("png"));
     // So is the history's SQLite driver, which the Load button's tag lookup would load: under
-    // Wine that load crashed or hung in the loader in 4 runs of 10, right after Find.
+    // Wine that load crashed or hung in the loader in 8 runs of 12, right after Find.
     {
         const QSqlDatabase preload = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"preload"_s);
         QVERIFY(preload.isValid());
