@@ -2,11 +2,13 @@
 
 #include "assistantwindow/assistantlanguage.h"
 #include "assistantwindow/assistantwindow.h"
+#include "assistantwindow/desktopstyle.h"
 
 #include <QApplication>
 
 int RunAssistantWindow() {
     InstallAssistantTranslations();
+    FollowDesktopPalette();
     AssistantWindow window;
     window.loadSettings();
     window.show();
