@@ -133,6 +133,16 @@ bool HistoryDatabase::fail(const QString& text) {
     return false;
 }
 
+void HistoryDatabase::loadDriver() {
+    const QString name = u"kv4627s-driver-load"_s;
+    {
+        // The driver's library stays loaded once a connection has made an instance of it.
+        const QSqlDatabase loading = QSqlDatabase::addDatabase(u"QSQLITE"_s, name);
+        Q_UNUSED(loading);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
 bool HistoryDatabase::open(const QString& path, Missing missing) {
     close();
     m_path = path;

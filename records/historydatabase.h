@@ -27,6 +27,11 @@ public:
     // The schema this program writes (PRAGMA user_version).
     static int knownVersion();
 
+    // Loads Qt's SQLite driver without opening a file. A window calls it as it starts, before
+    // any serial port is open: under Wine a first load of the driver among the serial port's
+    // threads crashed or hung in the loader, right after Find.
+    static void loadDriver();
+
 private:
     bool fail(const QString& text);
     // Each returns why it could not, or an empty string; their queries are gone when they

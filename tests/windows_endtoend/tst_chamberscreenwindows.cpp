@@ -16,6 +16,7 @@
 #include "assistantwindow/hexlog.h"
 #include "assistantwindow/sensorbar.h"
 #include "calibrating/chamberwatchsession.h"
+#include "records/historydatabase.h"
 #include "tests/assistant_window/recordingmessenger.h"
 #include "tests/support/cuttexts.h"
 #include "tests/support/desktop.h"
@@ -82,13 +83,9 @@ void TestChamberScreenWindows::initTestCase() {
     // Loaded before any port opens: under Wine a first load among the serial port's threads
     // could stall for good.
     QVERIFY(QImageWriter::supportedImageFormats().contains("png"));
-    // So is the history's SQLite driver, which the Load button's tag lookup would load: under
-    // Wine that load crashed or hung in the loader in 8 runs of 12, right after Find.
-    {
-        const QSqlDatabase preload = QSqlDatabase::addDatabase(u"QSQLITE"_s, u"preload"_s);
-        QVERIFY(preload.isValid());
-    }
-    QSqlDatabase::removeDatabase(u"preload"_s);
+    // So is the history's SQLite driver, as the program loads it before its window.
+    HistoryDatabase::loadDriver();
+    QVERIFY(QSqlDatabase::isDriverAvailable(u"QSQLITE"_s));
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, m_dir.filePath(u"settings"_s));
     QApplication::setOrganizationName(u"kv4627s-test"_s);
