@@ -11,18 +11,6 @@ namespace {
 
 constexpr int kMapSize = 25; // the tool's port list: COM1..COM25
 
-// Whether the device is there now: on Windows every COMn names a device, present or not.
-bool DeviceExists(const QString& device) {
-#ifdef Q_OS_WIN
-    const auto ports = QSerialPortInfo::availablePorts();
-    return std::any_of(ports.begin(), ports.end(), [&](const QSerialPortInfo& info) {
-        return info.portName().compare(device, Qt::CaseInsensitive) == 0;
-    });
-#else
-    return QFileInfo::exists(device);
-#endif
-}
-
 } // namespace
 
 PortTarget ResolvePort(const QString& text) {
@@ -36,12 +24,28 @@ PortTarget ResolvePort(const QString& text) {
     return {name, DevicePathForPort(n)};
 }
 
+// One look at the system's ports for the whole map: each look walks every tty in sysfs (on
+// Windows, every device the system knows), and the sensor bar and Find ask for the map as
+// the window opens.
 QList<PortTarget> MappedPorts() {
     QList<PortTarget> ports;
+#ifdef Q_OS_WIN
+    // Every COMn names a device, present or not: the map holds those that are there now.
+    const auto present = QSerialPortInfo::availablePorts();
     for (int n = 1; n <= kMapSize; ++n) {
-        const QString device = DevicePathForPort(n);
-        if (!device.isEmpty() && DeviceExists(device))
+        const QString name = QStringLiteral("COM%1").arg(n);
+        if (std::any_of(present.begin(), present.end(), [&](const QSerialPortInfo& info) {
+                return info.portName().compare(name, Qt::CaseInsensitive) == 0;
+            }))
+            ports.append({name, name});
+    }
+#else
+    const QList<SerialPortEntry> inventory = CurrentPortInventory().ports();
+    for (int n = 1; n <= kMapSize; ++n) {
+        const QString device = DeviceForPort(n, inventory, PortVariable(n));
+        if (!device.isEmpty() && QFileInfo::exists(device))
             ports.append({QStringLiteral("COM%1").arg(n), device});
     }
+#endif
     return ports;
 }
