@@ -4,6 +4,7 @@
 #include "assistantwindow/fieldcaption.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/quantitytable.h"
+#include "assistantwindow/readingtext.h"
 #include "assistantwindow/watchsession.h"
 #include "codec/numbers.h"
 #include "records/recordtexts.h"
@@ -27,12 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString Value(double v) {
-    return QString::number(v, 'f', 2);
-}
-
 QString Hundredths(int v) {
-    return Value(v / 100.0);
+    return ReadingText(v / 100.0);
 }
 
 // A quantity's row: reference, as found, as left, the offset before → meant (and what the
@@ -42,9 +39,9 @@ void ShowQuantity(QTableWidget* table, int row, const std::optional<CalibratedQu
     QString offset;
     QString result = u"…"_s;
     if (q) {
-        offset = Value(q->offsetBefore) + u" → "_s + Value(q->offsetMeant);
-        if (q->offsetNow && Value(*q->offsetNow) != Value(q->offsetMeant))
-            offset += CalibratePage::tr("（现为 %1）").arg(Value(*q->offsetNow));
+        offset = ReadingText(q->offsetBefore) + u" → "_s + ReadingText(q->offsetMeant);
+        if (q->offsetNow && ReadingText(*q->offsetNow) != ReadingText(q->offsetMeant))
+            offset += CalibratePage::tr("（现为 %1）").arg(ReadingText(*q->offsetNow));
         if (q->verdict)
             result = RecordTexts::verdict(*q->verdict);
         else if (ended)
@@ -52,8 +49,8 @@ void ShowQuantity(QTableWidget* table, int row, const std::optional<CalibratedQu
     }
     const QStringList cells =
         !q ? QStringList{u"--"_s, u"--"_s, u"--"_s, u"--"_s, u"--"_s}
-           : QStringList{Value(q->reference), Value(q->asFound),
-                         q->asLeft ? Value(*q->asLeft) : (ended ? u"--"_s : u"…"_s), offset,
+           : QStringList{ReadingText(q->reference), ReadingText(q->asFound),
+                         q->asLeft ? ReadingText(*q->asLeft) : (ended ? u"--"_s : u"…"_s), offset,
                          result};
     for (int column = 0; column < cells.size(); ++column)
         table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
@@ -270,7 +267,7 @@ void CalibratePage::refuse(const RunRefusal& refusal) {
     case Why::OutOfRange:
         text = tr("%1：新的修正值 %2 超出 -10 到 10 "
                   "的范围，传感器不接受。请检查参考值和传感器。")
-                   .arg(name, Value(refusal.offset));
+                   .arg(name, ReadingText(refusal.offset));
         break;
     case Why::NotANumber:
         text = tr("%1：无法算出修正值。").arg(name);
@@ -382,10 +379,12 @@ void CalibratePage::showJudged(const CalibrationRecord& record) {
         if (*q->verdict == Verdict::MovedAway)
             lines << tr("%1：写入后读数离参考值更远了（%2 → %3，参考值 %4）。这个传感器上修正值的"
                         "作用方向与预期相反，或参考值变了：请勿使用，检查后再校准。")
-                         .arg(name, Value(q->asFound), Value(*q->asLeft), Value(q->reference));
+                         .arg(name, ReadingText(q->asFound), ReadingText(*q->asLeft),
+                              ReadingText(q->reference));
         else if (*q->verdict == Verdict::Fail)
             lines << tr("%1：校准后与参考值相差 %2，超出容差 ±%3。")
-                         .arg(name, Value(*q->asLeft - q->reference), Value(q->tolerance));
+                         .arg(name, ReadingText(*q->asLeft - q->reference),
+                              ReadingText(q->tolerance));
     }
     m_verdict->setText(record.passed() ? tr("合格：校准后读数在容差之内。")
                                        : tr("不合格。") + u'\n' + lines.join(u'\n'));
@@ -450,10 +449,10 @@ void CalibratePage::checkSecondPoint() {
             lines << tr("%1：两个参考点离得太近，看不出斜率。").arg(p.name);
         else if (check->slopeError)
             lines << tr("%1：第二点偏差 %2，超出容差 ±%3。这是斜率（增益）误差，修正值无法消除。")
-                         .arg(p.name, Value(check->error), Value(first.tolerance));
+                         .arg(p.name, ReadingText(check->error), ReadingText(first.tolerance));
         else
             lines << tr("%1：第二点偏差 %2，在容差之内，没有斜率误差。")
-                         .arg(p.name, Value(check->error));
+                         .arg(p.name, ReadingText(check->error));
     }
     if (lines.isEmpty())
         lines << tr("请填写第二参考点的温度或湿度。");

@@ -565,8 +565,8 @@ void ChamberPage::onRecordChanged(const BatchRecord& record) {
     m_state->setText(text);
 }
 
+// The run's last recordChanged, just before, has shown and saved this record.
 void ChamberPage::onEnded(const BatchRecord& record) {
-    onRecordChanged(record);
     QString verdict;
     switch (record.outcome) {
     case RunOutcome::Judged: {

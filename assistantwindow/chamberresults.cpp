@@ -1,19 +1,12 @@
 #include "assistantwindow/chamberresults.h"
 
 #include "assistantwindow/chambertext.h"
+#include "assistantwindow/readingtext.h"
 #include "records/recordtexts.h"
 
 #include <QHeaderView>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString Value(double v) {
-    return QString::number(v, 'f', 2);
-}
-
-} // namespace
 
 ChamberResults::ChamberResults(QWidget* parent) : QTableWidget(0, ColumnCount, parent) {
     setHorizontalHeaderLabels({tr("标签"), tr("地址"), tr("量"), tr("参考值"), tr("校准前"),
@@ -56,12 +49,13 @@ void ChamberResults::showRecord(const BatchRecord& record) {
             else
                 verdict = ChamberText::sensorState(sensor.state);
             add({sensor.tag, QString::number(sensor.address), RecordTexts::quantity(quantity),
-                 Value(c.reference), Value(c.asFound),
-                 u"%1 → %2"_s.arg(Value(c.offsetBefore),
-                                  c.offsetNow ? Value(*c.offsetNow) : Value(c.offsetMeant)),
-                 fate, c.asLeft ? Value(*c.asLeft) : u"--"_s,
-                 q->asLeftUncertainty    ? Value(q->asLeftUncertainty->expanded)
-                 : q->asFoundUncertainty ? Value(q->asFoundUncertainty->expanded)
+                 ReadingText(c.reference), ReadingText(c.asFound),
+                 u"%1 → %2"_s.arg(ReadingText(c.offsetBefore), c.offsetNow
+                                                                   ? ReadingText(*c.offsetNow)
+                                                                   : ReadingText(c.offsetMeant)),
+                 fate, c.asLeft ? ReadingText(*c.asLeft) : u"--"_s,
+                 q->asLeftUncertainty    ? ReadingText(q->asLeftUncertainty->expanded)
+                 : q->asFoundUncertainty ? ReadingText(q->asFoundUncertainty->expanded)
                                          : u"--"_s,
                  verdict});
         }

@@ -1,27 +1,13 @@
 #include "assistantwindow/chamberwatchmodel.h"
 
 #include "assistantwindow/countdowntext.h"
+#include "assistantwindow/readingtext.h"
 #include "calibrating/chamberwatchsession.h"
 
 #include <QBrush>
 #include <QColor>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-QString Value(double v, int decimals = 2) {
-    return QString::number(v, 'f', decimals);
-}
-
-QString SignedValue(double v, int decimals) {
-    const QString text = Value(v, decimals);
-    if (text.toDouble() == 0.0)
-        return Value(0.0, decimals);
-    return text.startsWith(u'-') ? text : u'+' + text;
-}
-
-} // namespace
 
 ChamberWatchModel::ChamberWatchModel(const ChamberWatchSession* watch, QObject* parent)
     : QAbstractTableModel(parent), m_watch(watch) {}
@@ -95,19 +81,20 @@ QString ChamberWatchModel::text(const ChamberRow& row, int column) const {
     case Humidity:
         return row.reading ? HundredthsText(row.reading->humidity) : u"--"_s;
     case TemperatureSpread:
-        return t ? Value(row.temperature.statistics.spread) : u"--"_s;
+        return t ? ReadingText(row.temperature.statistics.spread) : u"--"_s;
     case HumiditySpread:
-        return h ? Value(row.humidity.statistics.spread) : u"--"_s;
+        return h ? ReadingText(row.humidity.statistics.spread) : u"--"_s;
     case TemperatureTrend:
-        return t ? SignedValue(row.temperature.trend, 3) : u"--"_s;
+        return t ? TrendText(row.temperature.trend, 3) : u"--"_s;
     case HumidityTrend:
-        return h ? SignedValue(row.humidity.trend, 3) : u"--"_s;
+        return h ? TrendText(row.humidity.trend, 3) : u"--"_s;
     case Predicted: {
         const QString temperature = row.temperaturePrediction.good()
-                                        ? Value(row.temperaturePrediction.finalValue)
+                                        ? ReadingText(row.temperaturePrediction.finalValue)
                                         : u"--"_s;
-        const QString humidity =
-            row.humidityPrediction.good() ? Value(row.humidityPrediction.finalValue) : u"--"_s;
+        const QString humidity = row.humidityPrediction.good()
+                                     ? ReadingText(row.humidityPrediction.finalValue)
+                                     : u"--"_s;
         return u"%1 / %2"_s.arg(temperature, humidity);
     }
     case State:

@@ -4,6 +4,7 @@
 #include "assistantwindow/fieldcaption.h"
 #include "assistantwindow/messenger.h"
 #include "assistantwindow/quantitytable.h"
+#include "assistantwindow/readingtext.h"
 #include "assistantwindow/sensorbar.h"
 #include "assistantwindow/trendplot.h"
 #include "assistantwindow/watchsession.h"
@@ -27,18 +28,6 @@ namespace {
 
 // Replies missed in a row before the sensor counts as silent.
 constexpr int kSilentAfter = 3;
-
-QString Value(double v, int decimals = 2) {
-    return QString::number(v, 'f', decimals);
-}
-
-// A rise or a fall, with its sign; none when it rounds to nothing.
-QString SignedValue(double v, int decimals) {
-    const QString text = Value(v, decimals);
-    if (text.toDouble() == 0.0)
-        return Value(0.0, decimals);
-    return text.startsWith(u'-') ? text : u'+' + text;
-}
 
 QString StateText(const Stability& s) {
     if (s.stable)
@@ -259,12 +248,12 @@ void WatchPage::showStatistics() {
         const Stability s = m_watch->stability(quantity);
         const WindowStatistics& w = s.statistics;
         const bool any = w.count > 0;
-        SetCell(m_statistics, row, 0, any ? Value(w.mean) : u"--"_s);
+        SetCell(m_statistics, row, 0, any ? ReadingText(w.mean) : u"--"_s);
         SetCell(m_statistics, row, 1,
-                any ? u"%1 – %2"_s.arg(Value(w.minimum), Value(w.maximum)) : u"--"_s);
-        SetCell(m_statistics, row, 2, any ? Value(w.spread) : u"--"_s);
-        SetCell(m_statistics, row, 3, w.count > 1 ? SignedValue(s.trend, 3) : u"--"_s);
-        SetCell(m_statistics, row, 4, w.count > 1 ? Value(w.deviation, 3) : u"--"_s);
+                any ? u"%1 – %2"_s.arg(ReadingText(w.minimum), ReadingText(w.maximum)) : u"--"_s);
+        SetCell(m_statistics, row, 2, any ? ReadingText(w.spread) : u"--"_s);
+        SetCell(m_statistics, row, 3, w.count > 1 ? TrendText(s.trend, 3) : u"--"_s);
+        SetCell(m_statistics, row, 4, w.count > 1 ? ReadingText(w.deviation, 3) : u"--"_s);
         SetCell(m_statistics, row, 5, StateText(s));
         allStable = allStable && s.stable;
         anyMoving = anyMoving || s.moving;

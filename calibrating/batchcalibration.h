@@ -114,7 +114,8 @@ signals:
     void settling();
     // The record after each of the steps above.
     void recordChanged(const BatchRecord& record);
-    // The run is over, judged or not; the record says how and why.
+    // The run is over, judged or not; the record says how and why. recordChanged() has just
+    // carried the same record.
     void ended(const BatchRecord& record);
 
 private:

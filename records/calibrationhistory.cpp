@@ -69,11 +69,6 @@ QString OptionalNumber(const std::optional<double>& v) {
     return v ? CsvNumber(*v) : QString();
 }
 
-QString Signed(double v) {
-    const QString text = CsvNumber(v);
-    return text.startsWith(u'-') ? text : u'+' + text;
-}
-
 QString Unit(Quantity q) {
     return q == Quantity::Temperature ? u"°C"_s : u"%RH"_s;
 }
@@ -218,7 +213,8 @@ QString CalibrationHistoryTable(const QList<SensorHistory>& history, const QDate
                     Padded(QString::number(q.asFound, 'f', 2), 10),
                     Padded(q.asLeft ? QString::number(*q.asLeft, 'f', 2) : u"-"_s, 10),
                     Padded(q.verdict ? HistoryWords::verdict(*q.verdict) : u"-"_s, 12),
-                    q.driftPerYear ? Signed(*q.driftPerYear) + u' ' + Unit(q.quantity) : u"-"_s);
+                    q.driftPerYear ? SignedNumber(*q.driftPerYear) + u' ' + Unit(q.quantity)
+                                   : u"-"_s);
             }
         }
         text += u'\n';

@@ -24,13 +24,6 @@ QString Value(double v) {
     return CsvNumber(v);
 }
 
-// An error that rounds to zero is +0.00, never -0.00: as-left equal to the reference is what a
-// good calibration leaves, and its mean may lie a hair under it in binary.
-QString Signed(double v) {
-    const QString text = CsvNumber(v);
-    return text.startsWith(u'-') ? text : u'+' + text;
-}
-
 QString Part(double v) {
     return QString::number(v, 'f', 4);
 }
@@ -206,12 +199,12 @@ void Content(PdfFlow& f, const BatchRecord& batch, int index, const QDate& issue
         const CalibratedQuantity& c = b->calibrated;
         // One row per stage, as the budget below: the quantity named once.
         results.append({QuantityWithUnit(q), Certificate::tr("校准前"), Value(c.asFound),
-                        Value(c.reference), Signed(c.asFound - c.reference),
+                        Value(c.reference), SignedNumber(c.asFound - c.reference),
                         Expanded(b->asFoundUncertainty), Value(c.tolerance), QString()});
-        results.append({QString(), Certificate::tr("校准后"), c.asLeft ? Value(*c.asLeft) : u"--"_s,
-                        Value(c.reference), c.asLeft ? Signed(*c.asLeft - c.reference) : u"--"_s,
-                        Expanded(b->asLeftUncertainty), Value(c.tolerance),
-                        ShortVerdict(c.verdict)});
+        results.append(
+            {QString(), Certificate::tr("校准后"), c.asLeft ? Value(*c.asLeft) : u"--"_s,
+             Value(c.reference), c.asLeft ? SignedNumber(*c.asLeft - c.reference) : u"--"_s,
+             Expanded(b->asLeftUncertainty), Value(c.tolerance), ShortVerdict(c.verdict)});
         const auto budgetRow = [&](const QString& phase,
                                    const std::optional<UncertaintyBudget>& u) {
             if (u)

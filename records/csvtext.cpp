@@ -31,3 +31,8 @@ QString CsvNumber(double value) {
     const QString text = QString::number(value, 'f', 2);
     return text == QStringLiteral("-0.00") ? QStringLiteral("0.00") : text;
 }
+
+QString SignedNumber(double value) {
+    const QString text = CsvNumber(value);
+    return text.startsWith(u'-') ? text : u'+' + text;
+}

@@ -17,3 +17,7 @@ QString IsoTimeWithOffset(const QDateTime& time);
 // A value to two decimals with '.' whatever the locale; one that rounds to zero is 0.00, never
 // -0.00.
 QString CsvNumber(double value);
+
+// CsvNumber with its sign always written: an error or a drift, "+0.00" where it rounds to
+// nothing.
+QString SignedNumber(double value);

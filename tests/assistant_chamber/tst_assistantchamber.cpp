@@ -53,19 +53,6 @@ namespace {
 
 constexpr int kPatience = 60000; // ms: a loaded machine and settling sensors take their time
 
-// Registers 0..4 of one simulated sensor as its status command prints them, the first four
-// signed.
-QList<int> Registers(SimSensor& sensor, int address) {
-    const QStringList words = sensor.command(u"status at %1"_s.arg(address)).split(u' ');
-    const qsizetype at = words.indexOf(u"registers"_s);
-    QList<int> values;
-    for (qsizetype i = at + 1; at > 0 && i < at + 6 && i < words.size(); ++i) {
-        const int v = words.at(i).toInt();
-        values << (i < at + 5 && v > 32767 ? v - 65536 : v);
-    }
-    return values;
-}
-
 // One sensor of the eight-sensor load as the simulator is started with it: its raw error
 // against the chamber, its time constant, and the offsets (hundredths) an earlier calibration
 // left in it, none in half of them. The errors lie at least 0.2 °C and 0.5 %RH apart, so an
@@ -367,7 +354,7 @@ void TestAssistantChamber::aLoadIsCalibratedInOneSettling() {
     const QList<std::pair<int, int>> biases = {{-30, -150}, {20, 80}, {-10, -40}};
     ChamberResults* results = page->results();
     for (int address = 1; address <= 3; ++address) {
-        const QList<int> registers = Registers(*m_sensor, address);
+        const QList<int> registers = m_sensor->registers(address);
         QCOMPARE(registers.size(), 5);
         QVERIFY2(
             registers.at(2) == biases.at(address - 1).first &&
@@ -388,7 +375,7 @@ void TestAssistantChamber::aLoadIsCalibratedInOneSettling() {
             QVERIFY(!results->item(row, ChamberResults::Uncertainty)->text().startsWith(u"-"_s));
         }
     }
-    QCOMPARE(Registers(*m_sensor, 4).value(2, -1), 0);
+    QCOMPARE(m_sensor->registers(4).value(2, -1), 0);
     // Nothing after Find to 250: no frame of this step bears its address.
     const QStringList rx = m_sensor->rxLines().mid(afterFind);
     QVERIFY(!rx.isEmpty());
@@ -638,8 +625,8 @@ void TestAssistantChamber::anUnwritableHistoryIsSaidAndTheRunGoesOn() {
                               qPrintable(page->steps()->toPlainText()), 4 * kPatience);
     QVERIFY2(page->steps()->toPlainText().contains(u"无法使用校准历史数据库"_s),
              qPrintable(page->steps()->toPlainText()));
-    QCOMPARE(Registers(*m_sensor, 5).value(2), -20);
-    QCOMPARE(Registers(*m_sensor, 6).value(2), 10);
+    QCOMPARE(m_sensor->registers(5).value(2), -20);
+    QCOMPARE(m_sensor->registers(6).value(2), 10);
     const BatchRecord record = page->batch()->record();
     const QDir folder(QDir(m_window->recordPage()->folder()).filePath(record.batchNumber));
     QCOMPARE(folder.entryList({u"*.pdf"_s}).size(), 3);

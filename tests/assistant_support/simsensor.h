@@ -40,6 +40,20 @@ public:
         return readLine(10000);
     }
 
+    // Registers 0..4 of the sensor at this address as its status command prints them ("ok
+    // status address 7 registers 2500 6000 0 0 9600 fault none"), the first four signed.
+    QList<int> registers(int address) {
+        const QStringList words = command(QStringLiteral("status at %1").arg(address))
+                                      .split(QLatin1Char(' '));
+        const qsizetype at = words.indexOf(QStringLiteral("registers"));
+        QList<int> values;
+        for (qsizetype i = at + 1; at > 0 && i < at + 6 && i < words.size(); ++i) {
+            const int v = words.at(i).toInt();
+            values << (i < at + 5 && v > 32767 ? v - 65536 : v);
+        }
+        return values;
+    }
+
     // The simulator's log so far ("rx ...", "tx ..." and "-- ..." lines).
     QString log() {
         m_log += QString::fromUtf8(m_process.readAllStandardError());

@@ -60,19 +60,6 @@ QStringList CsvRows(const QString& path) {
     return rows;
 }
 
-// Registers 0..4 of one simulated sensor as its status command prints them ("ok status
-// address 7 registers 2500 6000 0 0 9600 fault none"), the first four signed.
-QList<int> Registers(SimSensor& sensor, int address) {
-    const QStringList words = sensor.command(u"status at %1"_s.arg(address)).split(u' ');
-    const qsizetype at = words.indexOf(u"registers"_s);
-    QList<int> values;
-    for (qsizetype i = at + 1; at > 0 && i < at + 6 && i < words.size(); ++i) {
-        const int v = words.at(i).toInt();
-        values << (i < at + 5 && v > 32767 ? v - 65536 : v);
-    }
-    return values;
-}
-
 // An environment variable set for one test and put back as it was.
 class ScopedEnv {
 public:
@@ -288,7 +275,7 @@ void TestAssistantWindow::calibrateASensorOffByEightTenths() {
     QVERIFY2(rx.at(write - 1).startsWith(u"rx FA 03 00 00 00 01 91 81"_s),
              qPrintable(rx.at(write - 1)));
     // The sensor's own register: −0.80 °C, give or take the noise of the as-found mean.
-    const QList<int> registers = Registers(*m_sensor, 7);
+    const QList<int> registers = m_sensor->registers(7);
     QCOMPARE(registers.size(), 5);
     QVERIFY2(std::abs(registers.at(2) + 80) <= 2, qPrintable(QString::number(registers.at(2))));
 
@@ -386,7 +373,7 @@ void TestAssistantWindow::writeRefusedWithThreeSensorsOnTheLine() {
     for (const QString& line : m_sensor->rxLines())
         QVERIFY2(!line.startsWith(u"rx FA 06"_s), qPrintable(line));
     for (const int address : {3, 7, 12})
-        QCOMPARE(Registers(*m_sensor, address).value(2, -1), 0);
+        QCOMPARE(m_sensor->registers(address).value(2, -1), 0);
 }
 
 // Armed on sensor A ("稳定后校准"), the technician turns to sensor B in the sensor bar (as a
@@ -417,7 +404,7 @@ void TestAssistantWindow::anArmedCalibrationFollowsTheSensor() {
         for (const QString& line : sensor->rxLines())
             QVERIFY2(!line.startsWith(u"rx FA"_s), qPrintable(line));
     }
-    QCOMPARE(Registers(*m_second, 7).value(2, -1), 0);
+    QCOMPARE(m_second->registers(7).value(2, -1), 0);
     QVERIFY(CsvRows(m_window->recordPage()->calibrationFile()).isEmpty());
 }
 
@@ -462,7 +449,7 @@ void TestAssistantWindow::aWriteOnTheLineIsSeenThrough() {
                               qPrintable(calibrate->steps()->toPlainText()), kPatience);
     const QStringList rows = CsvRows(record);
     const QStringList fields = rows.first().split(u',');
-    const QList<int> registers = Registers(*m_sensor, 7);
+    const QList<int> registers = m_sensor->registers(7);
     QCOMPARE(registers.size(), 5);
     QVERIFY(registers.at(2) != 0);
     QCOMPARE(fields.at(12), HundredthsText(registers.at(2))); // the offset now in the sensor
